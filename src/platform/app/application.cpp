@@ -1,0 +1,141 @@
+#include "application.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cstdio>
+
+namespace talmo::app {
+
+Application& Application::instance() {
+    static Application app;
+    return app;
+}
+
+bool Application::ensureQtApplication() {
+    if (QCoreApplication::instance())
+        return false;
+    // QApplication keeps references to argc/argv for its whole life.
+    static int argc = 1;
+    static char name[] = "talmo";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+    return true;
+}
+
+QString failureText(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Erro desconhecido.");
+    }
+}
+
+void Application::handleException(std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SilentAbort&) {
+        return;
+    } catch (...) {
+    }
+    if (failureHandler_) {
+        failureHandler_(failure);
+        return;
+    }
+    showDefaultFailure(failureText(failure));
+}
+
+void Application::handleExceptionNoThrow(std::exception_ptr failure) noexcept {
+    try {
+        handleException(failure);
+    } catch (...) {
+        // The failure handler itself failed: last resort, never let it escape.
+        try {
+            showDefaultFailure(failureText(std::current_exception()));
+        } catch (...) {
+            std::fputs("talmo: unhandled failure in failure handling\n", stderr);
+        }
+    }
+}
+
+void Application::showDefaultFailure(const QString& text) { messageDlg(text, MessageType::Error, mbOK); }
+
+int Application::messageDlg(const QString& text, MessageType type, unsigned buttons) {
+    const MessageRequest request{text, type, buttons};
+    if (messageHook_) {
+        const int answer = messageHook_(request);
+        if (answer != mrNone)
+            return answer;
+    }
+    QMessageBox box(ensureMainWindow());
+    box.setText(text);
+    switch (type) {
+    case MessageType::Warning:
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(dialogTexts_.warning);
+        break;
+    case MessageType::Error:
+        box.setIcon(QMessageBox::Critical);
+        box.setWindowTitle(dialogTexts_.error);
+        break;
+    case MessageType::Information:
+        box.setIcon(QMessageBox::Information);
+        box.setWindowTitle(dialogTexts_.information);
+        break;
+    case MessageType::Confirmation:
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(dialogTexts_.confirmation);
+        break;
+    }
+    struct Choice {
+        unsigned flag;
+        const QString* caption;
+        QMessageBox::ButtonRole role;
+        int result;
+    };
+    const Choice choices[] = {
+        {mbYes, &dialogTexts_.yes, QMessageBox::YesRole, mrYes},
+        {mbNo, &dialogTexts_.no, QMessageBox::NoRole, mrNo},
+        {mbOK, &dialogTexts_.ok, QMessageBox::AcceptRole, mrOk},
+        {mbCancel, &dialogTexts_.cancel, QMessageBox::RejectRole, mrCancel},
+        {mbAbort, &dialogTexts_.abort, QMessageBox::RejectRole, mrAbort},
+        {mbRetry, &dialogTexts_.retry, QMessageBox::AcceptRole, mrRetry},
+        {mbIgnore, &dialogTexts_.ignore, QMessageBox::AcceptRole, mrIgnore},
+    };
+    QList<QPair<QAbstractButton*, int>> made;
+    for (const Choice& c : choices) {
+        if (buttons & c.flag)
+            made.append({box.addButton(*c.caption, c.role), c.result});
+    }
+    if (made.isEmpty())
+        made.append({box.addButton(dialogTexts_.ok, QMessageBox::AcceptRole), mrOk});
+    box.exec();
+    for (const auto& [button, result] : made) {
+        if (box.clickedButton() == button)
+            return result;
+    }
+    return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+QWidget* Application::ensureMainWindow() {
+    if (!mainWindow_) {
+        mainWindow_ = new QWidget(nullptr, Qt::Window);
+        mainWindow_->setObjectName(QStringLiteral("TalmoMainWindow"));
+        mainWindow_->setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    return mainWindow_.data();
+}
+
+void Application::processMessages() { QCoreApplication::processEvents(); }
+
+void Application::shutdown() {
+    delete mainWindow_.data();
+    failureHandler_ = nullptr;
+    messageHook_ = nullptr;
+}
+
+} // namespace talmo::app

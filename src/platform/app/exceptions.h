@@ -1,0 +1,53 @@
+#pragma once
+// The failures our code raises. Everything derives from Failure so a guard can
+// tell our own failures from foreign ones and still show their text.
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace talmo {
+
+class Failure : public std::exception {
+public:
+    explicit Failure(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+    const QString& message() const noexcept { return message_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+    // Name of the failure's class, shown in technical details.
+    virtual QString className() const { return QStringLiteral("Failure"); }
+
+private:
+    QString message_;
+    std::string utf8_;
+};
+
+// Stops an operation after the user has been told why; failure handling ignores it.
+class SilentAbort : public Failure {
+public:
+    SilentAbort() : Failure(QStringLiteral("Operation aborted")) {}
+    QString className() const override { return QStringLiteral("SilentAbort"); }
+};
+
+// A statement the server refused, or a connection that failed. The message is
+// the server's own text; the SQLSTATE or native code is kept beside it.
+class DatabaseError : public Failure {
+public:
+    DatabaseError(QString serverText, QString code = {}, QString statement = {})
+        : Failure(std::move(serverText)), code_(std::move(code)), statement_(std::move(statement)) {}
+    const QString& code() const noexcept { return code_; }
+    // First line of the statement that failed, for technical details only.
+    const QString& statement() const noexcept { return statement_; }
+    QString className() const override { return QStringLiteral("DatabaseError"); }
+
+private:
+    QString code_;
+    QString statement_;
+};
+
+// A value that could not be converted (text to number, date, ...).
+class ConversionError : public Failure {
+public:
+    using Failure::Failure;
+    QString className() const override { return QStringLiteral("ConversionError"); }
+};
+
+} // namespace talmo

@@ -1,0 +1,286 @@
+#include "dataset.h"
+
+#include <cmath>
+
+namespace talmo::data {
+
+namespace {
+const QVariant& nullValue() {
+    static const QVariant v;
+    return v;
+}
+} // namespace
+
+// ---- Field
+
+QVariant Field::value() const { return owner_->currentValue(index_); }
+
+bool Field::isNull() const { return owner_->currentValue(index_).isNull(); }
+
+QString Field::asString() const {
+    const QVariant& v = owner_->currentValue(index_);
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::Double) {
+        // Whole numbers without ".0", others in the shortest exact form.
+        return QString::number(v.toDouble(), 'g', 15);
+    }
+    if (v.metaType().id() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    if (v.metaType().id() == QMetaType::QDate)
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    return v.toString();
+}
+
+double Field::asFloat() const {
+    const QVariant& v = owner_->currentValue(index_);
+    if (v.isNull())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' não é um valor numérico válido").arg(v.toString()));
+    return d;
+}
+
+qint64 Field::asInteger() const {
+    const QVariant& v = owner_->currentValue(index_);
+    if (v.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 i = v.toLongLong(&ok);
+    if (ok)
+        return i;
+    const double d = asFloat();
+    return qint64(std::llround(d));
+}
+
+QDateTime Field::asDateTime() const { return toDateTime(owner_->currentValue(index_)); }
+
+QByteArray Field::asBytes() const {
+    const QVariant& v = owner_->currentValue(index_);
+    if (v.isNull())
+        return {};
+    if (v.metaType().id() == QMetaType::QByteArray)
+        return v.toByteArray();
+    return v.toString().toUtf8();
+}
+
+void Field::setValue(const QVariant& value) {
+    if (owner_->state_ != DatasetState::Edit)
+        throw Failure(QStringLiteral("O conjunto de dados não está em edição"));
+    owner_->editBuffer_.at(size_t(index_)) = value;
+}
+
+// ---- Dataset
+
+Dataset::Dataset(QObject* parent) : QObject(parent) {}
+Dataset::~Dataset() = default;
+
+void Dataset::open() {
+    if (active())
+        return;
+    fields_.clear();
+    rows_.clear();
+    doOpen();
+    state_ = DatasetState::Browse;
+    current_ = 0;
+    bof_ = true;
+    eof_ = rows_.empty();
+    emit dataChanged();
+    emit currentChanged(recNo());
+}
+
+void Dataset::close() {
+    if (!active())
+        return;
+    doClose();
+    state_ = DatasetState::Inactive;
+    rows_.clear();
+    fields_.clear();
+    editBuffer_.clear();
+    current_ = 0;
+    bof_ = eof_ = true;
+    emit dataChanged();
+}
+
+void Dataset::defineFields(const QStringList& names, const std::vector<FieldType>& types) {
+    fields_.clear();
+    for (int i = 0; i < names.size(); ++i)
+        fields_.push_back(std::make_unique<Field>(this, i, names[i],
+                                                  size_t(i) < types.size() ? types[size_t(i)] : FieldType::Unknown));
+}
+
+const QVariant& Dataset::currentValue(int column) const {
+    if (state_ == DatasetState::Edit)
+        return editBuffer_.at(size_t(column));
+    if (rows_.empty() || state_ == DatasetState::Inactive)
+        return nullValue();
+    return rows_[size_t(current_)].at(size_t(column));
+}
+
+QVariant Dataset::valueAt(int row, int column) const {
+    if (row < 0 || size_t(row) >= rows_.size())
+        return {};
+    return rows_[size_t(row)].at(size_t(column));
+}
+
+void Dataset::moveTo(int row) {
+    if (state_ == DatasetState::Edit)
+        post();
+    const int before = current_;
+    current_ = row;
+    if (before != current_)
+        emit currentChanged(current_);
+}
+
+void Dataset::first() {
+    if (!active())
+        return;
+    moveTo(0);
+    bof_ = true;
+    eof_ = rows_.empty();
+}
+
+void Dataset::last() {
+    if (!active())
+        return;
+    moveTo(rows_.empty() ? 0 : int(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = rows_.empty();
+}
+
+void Dataset::next() {
+    if (!active())
+        return;
+    if (rows_.empty() || current_ + 1 >= int(rows_.size())) {
+        eof_ = true;
+        if (!rows_.empty())
+            bof_ = false;
+        return;
+    }
+    moveTo(current_ + 1);
+    bof_ = false;
+    eof_ = false;
+}
+
+void Dataset::prior() {
+    if (!active())
+        return;
+    if (rows_.empty() || current_ == 0) {
+        bof_ = true;
+        if (!rows_.empty())
+            eof_ = false;
+        return;
+    }
+    moveTo(current_ - 1);
+    bof_ = false;
+    eof_ = false;
+}
+
+void Dataset::setRecNo(int row) {
+    if (!active() || rows_.empty())
+        return;
+    moveTo(std::clamp(row, 0, int(rows_.size()) - 1));
+    bof_ = false;
+    eof_ = false;
+}
+
+Field* Dataset::findField(const QString& name) {
+    for (auto& f : fields_)
+        if (f->name_.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+const Field* Dataset::findField(const QString& name) const { return const_cast<Dataset*>(this)->findField(name); }
+
+Field& Dataset::field(const QString& name) {
+    Field* f = findField(name);
+    if (!f)
+        throw Failure(QStringLiteral("%1: campo '%2' não encontrado").arg(objectName(), name));
+    return *f;
+}
+
+const Field& Dataset::field(const QString& name) const { return const_cast<Dataset*>(this)->field(name); }
+
+QStringList Dataset::fieldNames() const {
+    QStringList out;
+    for (const auto& f : fields_)
+        out << f->name_;
+    return out;
+}
+
+void Dataset::edit() {
+    if (state_ == DatasetState::Edit)
+        return;
+    if (!active() || rows_.empty())
+        throw Failure(QStringLiteral("Não há registro para editar"));
+    editBuffer_ = rows_[size_t(current_)];
+    state_ = DatasetState::Edit;
+}
+
+void Dataset::post() {
+    if (state_ != DatasetState::Edit)
+        return;
+    rows_[size_t(current_)] = std::move(editBuffer_);
+    editBuffer_.clear();
+    state_ = DatasetState::Browse;
+    emit rowEdited(current_);
+}
+
+void Dataset::cancel() {
+    if (state_ != DatasetState::Edit)
+        return;
+    editBuffer_.clear();
+    state_ = DatasetState::Browse;
+}
+
+// ---- MemoryDataset
+
+void MemoryDataset::setColumns(const QStringList& names, const std::vector<FieldType>& types) {
+    names_ = names;
+    types_ = types;
+}
+
+void MemoryDataset::addRow(const QVariantList& values) {
+    std::vector<QVariant> row(size_t(names_.size()));
+    for (int i = 0; i < names_.size() && i < values.size(); ++i)
+        row[size_t(i)] = values[i];
+    pending_.push_back(std::move(row));
+}
+
+void MemoryDataset::doOpen() {
+    std::vector<FieldType> types = types_;
+    types.resize(size_t(names_.size()), FieldType::Unknown);
+    for (size_t c = 0; c < types.size(); ++c) {
+        if (types[c] != FieldType::Unknown)
+            continue;
+        for (const auto& row : pending_)
+            if (!row[c].isNull()) {
+                types[c] = fieldTypeOf(row[c]);
+                break;
+            }
+    }
+    defineFields(names_, types);
+    reserveRows(pending_.size());
+    for (const auto& row : pending_)
+        appendRow(row);
+}
+
+// ---- DataSource
+
+void DataSource::setDataset(Dataset* dataset) {
+    for (const auto& link : links_)
+        disconnect(link);
+    links_.clear();
+    dataset_ = dataset;
+    if (dataset) {
+        links_ << connect(dataset, &Dataset::dataChanged, this, &DataSource::dataChanged);
+        links_ << connect(dataset, &Dataset::currentChanged, this, &DataSource::currentChanged);
+        links_ << connect(dataset, &Dataset::rowEdited, this, &DataSource::dataChanged);
+    }
+    emit dataChanged();
+}
+
+} // namespace talmo::data

@@ -1,0 +1,160 @@
+#pragma once
+// A dataset holds the rows of a result in memory with a cursor over them:
+// fields by name without regard to case, navigation with Bof/Eof, and cached
+// edits of the current row that stay in memory until the dataset closes.
+#include "dialect.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace talmo::data {
+
+class Dataset;
+
+class Field {
+public:
+    Field(Dataset* owner, int index, QString name, FieldType type)
+        : owner_(owner), index_(index), name_(std::move(name)), displayName_(name_), type_(type) {}
+
+    const QString& fieldName() const { return name_; }
+    const QString& displayName() const { return displayName_; }
+    void setDisplayName(const QString& text) { displayName_ = text; }
+    FieldType dataType() const { return type_; }
+    int index() const { return index_; }
+
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;       // null gives empty text
+    double asFloat() const;         // null gives 0; text that is no number throws ConversionError
+    qint64 asInteger() const;       // likewise; a fraction is rounded
+    QDateTime asDateTime() const;   // null gives an invalid date-time
+    QByteArray asBytes() const;
+
+    // Cached edit of the current row; the dataset must be in edit state.
+    void setValue(const QVariant& value);
+
+private:
+    friend class Dataset;
+    Dataset* owner_;
+    int index_;
+    QString name_;
+    QString displayName_;
+    FieldType type_;
+};
+
+enum class DatasetState { Inactive, Browse, Edit };
+
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    explicit Dataset(QObject* parent = nullptr);
+    ~Dataset() override;
+
+    void open();
+    void close();
+    bool active() const { return state_ != DatasetState::Inactive; }
+    DatasetState state() const { return state_; }
+
+    void first();
+    void next();
+    void prior();
+    void last();
+    bool eof() const { return eof_; }
+    bool bof() const { return bof_; }
+    int recordCount() const { return int(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    // Current row, from 0; -1 when there is none.
+    int recNo() const { return rows_.empty() ? -1 : current_; }
+    void setRecNo(int row);
+
+    int fieldCount() const { return int(fields_.size()); }
+    Field& fieldAt(int index) { return *fields_.at(size_t(index)); }
+    const Field& fieldAt(int index) const { return *fields_.at(size_t(index)); }
+    // Throws Failure when the dataset has no such field.
+    Field& field(const QString& name);
+    const Field& field(const QString& name) const;
+    Field* findField(const QString& name);
+    const Field* findField(const QString& name) const;
+    QStringList fieldNames() const;
+
+    // Value of any row without moving the cursor (grids, report pipelines).
+    QVariant valueAt(int row, int column) const;
+
+    void edit();
+    void post();
+    void cancel();
+
+signals:
+    // The rows were replaced (opened, closed, refreshed).
+    void dataChanged();
+    // The cursor moved to another row.
+    void currentChanged(int row);
+    // A cached edit was posted to the current row.
+    void rowEdited(int row);
+
+protected:
+    // Fills the fields and rows; called by open().
+    virtual void doOpen() = 0;
+    virtual void doClose() {}
+    void defineFields(const QStringList& names, const std::vector<FieldType>& types);
+    void appendRow(std::vector<QVariant> row) { rows_.push_back(std::move(row)); }
+    void reserveRows(size_t n) { rows_.reserve(n); }
+
+private:
+    friend class Field;
+    const QVariant& currentValue(int column) const;
+    void moveTo(int row);
+
+    DatasetState state_ = DatasetState::Inactive;
+    std::vector<std::unique_ptr<Field>> fields_;
+    std::vector<std::vector<QVariant>> rows_;
+    std::vector<QVariant> editBuffer_;
+    int current_ = 0;
+    bool eof_ = true;
+    bool bof_ = true;
+};
+
+// Rows given by the program: fixtures, figures held in memory.
+class MemoryDataset : public Dataset {
+    Q_OBJECT
+public:
+    explicit MemoryDataset(QObject* parent = nullptr) : Dataset(parent) {}
+    void setColumns(const QStringList& names, const std::vector<FieldType>& types = {});
+    void addRow(const QVariantList& values);
+    void clearRows() { pending_.clear(); }
+
+protected:
+    void doOpen() override;
+
+private:
+    QStringList names_;
+    std::vector<FieldType> types_;
+    std::vector<std::vector<QVariant>> pending_;
+};
+
+// What controls and report pipelines observe: the dataset it points to, and
+// its changes. Several observers may share one data source.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(QObject* parent = nullptr) : QObject(parent) {}
+    Dataset* dataset() const { return dataset_.data(); }
+    void setDataset(Dataset* dataset);
+
+signals:
+    void dataChanged();
+    void currentChanged(int row);
+
+private:
+    QPointer<Dataset> dataset_;
+    QList<QMetaObject::Connection> links_;
+};
+
+} // namespace talmo::data

@@ -1,0 +1,138 @@
+#include "dialect.h"
+
+#include <QUrl>
+#include <cmath>
+
+namespace talmo::data {
+
+ConnectionUrl parseConnectionUrl(const QString& text) {
+    ConnectionUrl out;
+    if (text.startsWith(QStringLiteral("sqlite:"), Qt::CaseInsensitive)) {
+        out.engine = Engine::SQLite;
+        out.path = text.mid(7);
+        if (out.path.startsWith(QStringLiteral("//")))
+            out.path = out.path.mid(2);
+        if (out.path.isEmpty())
+            throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o arquivo SQLite em \"%1\"").arg(text));
+        return out;
+    }
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QStringLiteral("postgresql") && scheme != QStringLiteral("postgres")))
+        throw ConversionError(
+            QStringLiteral("Endereço de banco inválido: use sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco"));
+    out.engine = Engine::PostgreSQL;
+    out.host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
+    out.port = url.port(5432);
+    out.database = url.path().mid(1);
+    out.user = url.userName();
+    out.password = url.password();
+    if (out.database.isEmpty())
+        throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o nome do banco"));
+    return out;
+}
+
+QString displayUrl(const ConnectionUrl& url) {
+    if (url.engine == Engine::SQLite)
+        return QStringLiteral("sqlite:") + url.path;
+    return QStringLiteral("postgresql://%1%2:%3/%4")
+        .arg(url.user.isEmpty() ? QString() : url.user + u'@', url.host)
+        .arg(url.port)
+        .arg(url.database);
+}
+
+QString qtDriverName(Engine engine) {
+    return engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+}
+
+QVariant bindValue(Engine engine, const QVariant& value) {
+    if (value.isNull())
+        return value;
+    const int type = value.metaType().id();
+    if (engine == Engine::SQLite) {
+        if (type == QMetaType::QDateTime)
+            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (type == QMetaType::QDate)
+            return value.toDate().startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (type == QMetaType::Bool)
+            return value.toBool() ? 1 : 0;
+    }
+    return value;
+}
+
+FieldType fieldTypeOfMeta(QMetaType type) {
+    switch (type.id()) {
+    case QMetaType::QString:
+    case QMetaType::QChar:
+        return FieldType::String;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return FieldType::DateTime;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+FieldType fieldTypeOf(const QVariant& value) { return fieldTypeOfMeta(value.metaType()); }
+
+double toDays(const QDateTime& value) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    const qint64 ms = epoch.msecsTo(QDateTime(value.date(), value.time()));
+    return double(ms) / 86400000.0;
+}
+
+QDateTime fromDays(double days) {
+    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
+}
+
+QDateTime toDateTime(const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime:
+        return value.toDateTime();
+    case QMetaType::QDate:
+        return value.toDate().startOfDay();
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return fromDays(value.toDouble());
+    default:
+        break;
+    }
+    const QString text = value.toString().trimmed();
+    for (const char* pattern : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
+                                "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm"}) {
+        const QDateTime parsed = QDateTime::fromString(text, QString::fromLatin1(pattern));
+        if (parsed.isValid())
+            return parsed;
+    }
+    throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(text));
+}
+
+DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) {
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return DatabaseError(text, error.nativeErrorCode(), statement.section(u'\n', 0, 0).trimmed());
+}
+
+} // namespace talmo::data

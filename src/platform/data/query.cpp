@@ -1,0 +1,169 @@
+#include "query.h"
+
+#include "sql_params.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace talmo::data {
+
+void Param::setValue(const QVariant& v) {
+    switch (fieldTypeOf(v)) {
+    case FieldType::Float:
+        type_ = ParamType::Float;
+        break;
+    case FieldType::Integer:
+    case FieldType::Boolean:
+        type_ = ParamType::Integer;
+        break;
+    case FieldType::String:
+        type_ = ParamType::String;
+        break;
+    case FieldType::DateTime:
+        type_ = ParamType::DateTime;
+        break;
+    case FieldType::Blob:
+        type_ = ParamType::Blob;
+        break;
+    case FieldType::Unknown:
+        break;
+    }
+    value_ = v;
+}
+
+Query::Query(QObject* parent) : Dataset(parent) {}
+
+Query::~Query() {
+    // Dataset's destructor cannot call our doClose any more.
+    close();
+}
+
+void Query::setSql(const QStringList& lines) {
+    close();
+    sql_ = lines;
+    reparse();
+}
+
+void Query::addSql(const QString& line) {
+    close();
+    sql_ << line;
+    reparse();
+}
+
+void Query::reparse() {
+    std::vector<Param> fresh;
+    for (const auto& occ : findParams(text())) {
+        bool seen = false;
+        for (const auto& p : fresh)
+            if (p.name().compare(occ.name, Qt::CaseInsensitive) == 0)
+                seen = true;
+        if (seen)
+            continue;
+        Param p(occ.name);
+        for (const auto& old : params_)
+            if (old.name().compare(occ.name, Qt::CaseInsensitive) == 0)
+                p = old;
+        fresh.push_back(p);
+    }
+    params_ = std::move(fresh);
+}
+
+Param* Query::findParam(const QString& name) {
+    for (auto& p : params_)
+        if (p.name().compare(name, Qt::CaseInsensitive) == 0)
+            return &p;
+    return nullptr;
+}
+
+Param& Query::param(const QString& name) {
+    Param* p = findParam(name);
+    if (!p)
+        throw Failure(QStringLiteral("%1: parâmetro '%2' não encontrado").arg(objectName(), name));
+    return *p;
+}
+
+Database& Query::database() const {
+    Database* db = Database::findByAlias(alias_);
+    if (!db)
+        throw DatabaseError(QStringLiteral("Apelido de banco desconhecido: '%1'").arg(alias_));
+    return *db;
+}
+
+QSqlQuery Query::run(bool select) {
+    Database& db = database();
+    Connection& connection = db.connection();
+    const QString statement = text();
+    const auto occurrences = findParams(statement);
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    if (occurrences.empty()) {
+        if (!q.exec(statement))
+            throw toDatabaseError(q.lastError(), statement);
+    } else {
+        if (!q.prepare(toPositional(statement, occurrences)))
+            throw toDatabaseError(q.lastError(), statement);
+        for (size_t i = 0; i < occurrences.size(); ++i) {
+            const Param* p = findParam(occurrences[i].name);
+            q.bindValue(int(i), bindValue(connection.engine(), p ? p->value() : QVariant()));
+        }
+        if (!q.exec())
+            throw toDatabaseError(q.lastError(), statement);
+    }
+    if (select && !q.isSelect())
+        throw DatabaseError(QStringLiteral("A instrução não devolve registros"), {}, statement);
+    if (select) {
+        db.registerDataset(this);
+        registeredWith_ = &db;
+    }
+    return q;
+}
+
+void Query::doOpen() {
+    QSqlQuery q = run(true);
+    const QSqlRecord rec = q.record();
+    QStringList names;
+    std::vector<FieldType> types;
+    for (int i = 0; i < rec.count(); ++i) {
+        names << rec.fieldName(i);
+        types.push_back(fieldTypeOfMeta(rec.field(i).metaType()));
+    }
+    std::vector<std::vector<QVariant>> rows;
+    while (q.next()) {
+        std::vector<QVariant> row(size_t(rec.count()));
+        for (int i = 0; i < rec.count(); ++i)
+            row[size_t(i)] = q.value(i);
+        rows.push_back(std::move(row));
+    }
+    if (q.lastError().isValid())
+        throw toDatabaseError(q.lastError(), text());
+    // SQLite reports no type for expressions: take it from the first value.
+    for (size_t c = 0; c < types.size(); ++c) {
+        if (types[c] != FieldType::Unknown)
+            continue;
+        for (const auto& row : rows)
+            if (!row[c].isNull()) {
+                types[c] = fieldTypeOf(row[c]);
+                break;
+            }
+    }
+    defineFields(names, types);
+    reserveRows(rows.size());
+    for (auto& row : rows)
+        appendRow(std::move(row));
+}
+
+void Query::doClose() {
+    if (registeredWith_)
+        registeredWith_->unregisterDataset(this);
+    registeredWith_ = nullptr;
+}
+
+int Query::execSql() {
+    close();
+    QSqlQuery q = run(false);
+    rowsAffected_ = q.numRowsAffected();
+    return rowsAffected_;
+}
+
+} // namespace talmo::data
