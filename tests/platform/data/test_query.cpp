@@ -1,0 +1,153 @@
+#include "data/database.h"
+#include "data/query.h"
+#include "test_databases.h"
+
+#include <gtest/gtest.h>
+
+using namespace talmo::data;
+using talmo::test::ScratchDatabase;
+
+namespace {
+
+class QueryTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        scratch = std::make_unique<ScratchDatabase>(GetParam());
+        TALMO_REQUIRE_DB(*scratch);
+        conn = Connection::open(scratch->url());
+        db = std::make_unique<Database>();
+        db->setAliasName(QStringLiteral("Test_Alias"));
+        db->setHandle(conn.get());
+        exec("create table item (id integer primary key, nome varchar(40), valor numeric(15,4), data timestamp, foto bytea)");
+        if (!scratch->isPostgres()) {
+            // SQLite keeps whatever type it is given; the declared type is what matters.
+        }
+    }
+    void TearDown() override {
+        db.reset();
+        conn.reset();
+    }
+    int exec(const QString& sql) {
+        Query q;
+        q.setDatabaseName(QStringLiteral("test_alias"));
+        QString text = sql;
+        if (!scratch->isPostgres())
+            text.replace(QStringLiteral("bytea"), QStringLiteral("blob"));
+        q.setSql(text);
+        return q.execSql();
+    }
+    std::unique_ptr<ScratchDatabase> scratch;
+    std::unique_ptr<Connection> conn;
+    std::unique_ptr<Database> db;
+};
+
+TEST_P(QueryTest, BindsTypedParametersAndReadsTypedFields) {
+    Query ins;
+    ins.setDatabaseName(QStringLiteral("TEST_ALIAS"));
+    ins.setSql(QStringList{QStringLiteral("insert into item (id, nome, valor, data, foto)"),
+                           QStringLiteral("values (:ID, :nome, :Valor, :data, :foto)")});
+    ASSERT_EQ(ins.paramCount(), 5);
+    ins.param(QStringLiteral("id")).setAsInteger(1);
+    ins.param(QStringLiteral("NOME")).setAsString(QStringLiteral("Comércio 'A'"));
+    ins.param(QStringLiteral("valor")).setAsFloat(1234.5);
+    ins.param(QStringLiteral("data")).setAsDateTime(QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
+    ins.param(QStringLiteral("foto")).setAsBytes(QByteArray("\x89PNG\0x", 6));
+    EXPECT_EQ(ins.execSql(), 1);
+    ins.param(QStringLiteral("id")).setAsInteger(2);
+    ins.param(QStringLiteral("nome")).clear();
+    ins.param(QStringLiteral("valor")).clear();
+    ins.param(QStringLiteral("data")).clear();
+    ins.param(QStringLiteral("foto")).clear();
+    ins.execSql();
+
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setSql(QStringLiteral("select id, nome, valor, data, foto from item where data between :d and :d or id = :ID order by id"));
+    q.param(QStringLiteral("D")).setAsDateTime(QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
+    q.param(QStringLiteral("id")).setAsFloat(2);
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.field(QStringLiteral("NOME")).asString(), QStringLiteral("Comércio 'A'"));
+    EXPECT_DOUBLE_EQ(q.field(QStringLiteral("Valor")).asFloat(), 1234.5);
+    EXPECT_EQ(q.field(QStringLiteral("id")).asInteger(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("data")).asDateTime(), QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
+    EXPECT_EQ(q.field(QStringLiteral("foto")).asBytes(), QByteArray("\x89PNG\0x", 6));
+    q.next();
+    EXPECT_TRUE(q.field(QStringLiteral("nome")).isNull());
+    EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), QString());
+    EXPECT_EQ(q.field(QStringLiteral("valor")).asFloat(), 0.0);
+    EXPECT_FALSE(q.field(QStringLiteral("data")).asDateTime().isValid());
+}
+
+TEST_P(QueryTest, NavigatesWithBofAndEofAndKeepsCachedEditsUntilClose) {
+    for (int i = 1; i <= 3; ++i)
+        exec(QStringLiteral("insert into item (id, nome) values (%1, 'n%1')").arg(i));
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setSql(QStringLiteral("select id, nome from item order by id"));
+    q.open();
+    EXPECT_TRUE(q.bof());
+    EXPECT_FALSE(q.eof());
+    q.prior();
+    EXPECT_TRUE(q.bof());
+    EXPECT_EQ(q.recNo(), 0);
+    q.next();
+    q.next();
+    EXPECT_EQ(q.field(QStringLiteral("id")).asInteger(), 3);
+    EXPECT_FALSE(q.eof());
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_EQ(q.field(QStringLiteral("id")).asInteger(), 3);
+    q.first();
+    q.edit();
+    q.field(QStringLiteral("nome")).setValue(QStringLiteral("mudou"));
+    q.post();
+    EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), QStringLiteral("mudou"));
+    q.close();
+    q.open();
+    EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), QStringLiteral("n1"));
+
+    Query empty;
+    empty.setDatabaseName(QStringLiteral("Test_Alias"));
+    empty.setSql(QStringLiteral("select id from item where id < 0"));
+    empty.open();
+    EXPECT_TRUE(empty.eof());
+    EXPECT_TRUE(empty.bof());
+    EXPECT_EQ(empty.recordCount(), 0);
+    EXPECT_THROW(empty.edit(), talmo::Failure);
+}
+
+TEST_P(QueryTest, ServerErrorsKeepTheServerTextAndCode) {
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setSql(QStringLiteral("insert into item (id) values (1)"));
+    q.execSql();
+    try {
+        q.execSql();
+        FAIL() << "duplicate key accepted";
+    } catch (const talmo::DatabaseError& e) {
+        EXPECT_FALSE(e.message().isEmpty());
+        if (scratch->isPostgres())
+            EXPECT_EQ(e.code(), QStringLiteral("23505"));
+        else
+            EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive)) << e.what();
+    }
+    q.setSql(QStringLiteral("select nada from tabela_que_nao_existe"));
+    EXPECT_THROW(q.open(), talmo::DatabaseError);
+    EXPECT_FALSE(q.active());
+    EXPECT_THROW(q.param(QStringLiteral("x")), talmo::Failure);
+}
+
+TEST_P(QueryTest, ColumnNamesFollowTheEngineButLookupIgnoresCase) {
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setSql(QStringLiteral("select 1 as EMPRESA, 2 as \"Data\""));
+    q.open();
+    EXPECT_EQ(q.field(QStringLiteral("empresa")).asInteger(), 1);
+    EXPECT_EQ(q.field(QStringLiteral("DATA")).asInteger(), 2);
+    EXPECT_EQ(q.field(QStringLiteral("Data")).fieldName(), QStringLiteral("Data"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
+
+} // namespace

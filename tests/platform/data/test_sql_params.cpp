@@ -1,0 +1,41 @@
+#include "data/sql_params.h"
+
+#include <gtest/gtest.h>
+
+using talmo::data::findParams;
+
+namespace {
+QStringList names(const QString& sql) {
+    QStringList out;
+    for (const auto& p : findParams(sql))
+        out << p.name;
+    return out;
+}
+} // namespace
+
+TEST(SqlParams, FindsNamesOnlyOutsideLiteralsCommentsAndCasts) {
+    struct Case {
+        const char* sql;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"select * from t where a = :a and b = :B", {"a", "B"}},
+        {"select ':x' from t where c = :c", {"c"}},
+        {"select 'it''s :x' from t where c=:c", {"c"}},
+        {"select \"odd:name\" from t where d = :d", {"d"}},
+        {"select 1 -- :comment\n from t where e = :e", {"e"}},
+        {"select /* :block\n :more */ f from t where f = :f", {"f"}},
+        {"select x::numeric from t where g = :g::date", {"g"}},
+        {"select '12:30' from t", {}},
+        {"select :data_inicial - 1, :DATA_INICIAL from dual", {"data_inicial", "DATA_INICIAL"}},
+        {"select a from t where b = :b1_x", {"b1_x"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(QString::fromUtf8(c.sql)), c.expected) << c.sql;
+}
+
+TEST(SqlParams, PositionalFormReplacesEveryOccurrence) {
+    const QString sql = QStringLiteral("select :a, ':a', :A from t where x = :b");
+    const auto occ = findParams(sql);
+    EXPECT_EQ(talmo::data::toPositional(sql, occ), QStringLiteral("select ?, ':a', ? from t where x = ?"));
+}
