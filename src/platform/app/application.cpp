@@ -7,6 +7,12 @@
 
 namespace talmo::app {
 
+QString FormatSettings::qtDatePattern() const {
+    QString out = shortDateFormat;
+    out.replace(QStringLiteral("mm"), QStringLiteral("MM"));
+    return out;
+}
+
 Application& Application::instance() {
     static Application app;
     return app;

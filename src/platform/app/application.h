@@ -34,6 +34,16 @@ enum MessageButton : unsigned {
 // Results of a message dialog (the button pressed).
 enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
+// Date and number formats of the module. The short date pattern is the
+// module's own; separators follow the regional settings unless set.
+struct FormatSettings {
+    QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
+    QChar decimalSeparator = u',';
+    QChar thousandSeparator = u'.';
+    // Qt pattern equivalent of shortDateFormat ("dd/MM/yyyy").
+    QString qtDatePattern() const;
+};
+
 struct MessageRequest {
     QString text;
     MessageType type;
@@ -91,6 +101,8 @@ public:
 
     void processMessages();
 
+    FormatSettings& formatSettings() { return formatSettings_; }
+
     // Window factory: stores the new window in ref before its creation
     // handlers run, so handlers that look the window up by reference find it.
     template <class T, class... Args> T* createForm(T*& ref, Args&&... args) {
@@ -113,6 +125,7 @@ private:
     MessageHook messageHook_;
     DialogTexts dialogTexts_;
     QPointer<QWidget> mainWindow_;
+    FormatSettings formatSettings_;
 };
 
 // Text of any failure: our message, a standard exception's what(), or a generic text.

@@ -107,6 +107,9 @@ void Database::close() {
 Connection& Database::connection() {
     if (!connection_)
         open();
+    // The host may have closed the connection it handed over.
+    if (!Connection::isLive(connection_))
+        throw DatabaseError(QStringLiteral("A conexão do banco '%1' foi fechada").arg(alias_));
     return *connection_;
 }
 

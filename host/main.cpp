@@ -1,0 +1,167 @@
+// A small host of the report module, as the suite's host program would be:
+// it opens its own database connection, sets up its session, writes its
+// parameter rows for the module, loads the module and calls its exports.
+#include "app/application.h"
+#include "data/connection.h"
+#include "data/query.h"
+#ifdef TALMO_HAVE_SERVER
+#include "server/server.h"
+#endif
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <cstdint>
+#include <cstdio>
+#include <dlfcn.h>
+
+using namespace talmo;
+
+namespace {
+
+[[noreturn]] void die(const QString& message, int code = 2) {
+    std::fprintf(stderr, "talmo-host: %s\n", qPrintable(message));
+    std::exit(code);
+}
+
+QString rolePassword() {
+    if (qEnvironmentVariableIsSet("TALMO_ROLE_PASSWORD"))
+        return qEnvironmentVariable("TALMO_ROLE_PASSWORD");
+    const QString ini = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("talmo.ini"));
+    if (!QFileInfo::exists(ini))
+        return {};
+    return QSettings(ini, QSettings::IniFormat).value(QStringLiteral("database/role_password")).toString();
+}
+
+void exec(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(c.database());
+    q.prepare(sql);
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec())
+        throw data::toDatabaseError(q.lastError(), sql);
+}
+
+// The host's own session set-up: role, national-language settings, company.
+void setUpSession(data::Connection& c, double company) {
+    if (c.engine() == data::Engine::PostgreSQL)
+        exec(c, QStringLiteral("SET ROLE talmo_user"));
+    else
+        exec(c, QStringLiteral("select set_role('TALMO_USER', ?) from dual"), {rolePassword()});
+    exec(c, QStringLiteral("select set_nls_parameters() from dual"));
+    exec(c, QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company});
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication qtApp(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("talmo-host"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Opens a database and runs the income-statement module on it."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("db"), QStringLiteral("Database: sqlite:PATH or postgresql://user@host:port/db."),
+                      QStringLiteral("url")});
+    parser.addOption({QStringLiteral("language"), QStringLiteral("Language for the module: 1 Portuguese, 2 Spanish, 3 English."),
+                      QStringLiteral("n")});
+    parser.addOption({QStringLiteral("param"), QStringLiteral("Extra parameter row NAME=VALUE (repeatable)."),
+                      QStringLiteral("name=value")});
+    parser.addOption({QStringLiteral("modeless"), QStringLiteral("Open the report window modeless.")});
+    parser.addOption({QStringLiteral("no-window"),
+                      QStringLiteral("Run the session part only and print the module's view of the session.")});
+    parser.addOption({QStringLiteral("module"), QStringLiteral("Path of the module library."), QStringLiteral("path")});
+    parser.process(qtApp);
+
+    QString url = parser.value(QStringLiteral("db"));
+    if (url.isEmpty())
+        url = QStringLiteral("sqlite:") + QDir::current().filePath(QStringLiteral("demo/demo.sqlite"));
+
+    // Parameter rows, in the order the module will read them.
+    QStringList rows;
+    QString company = QStringLiteral("1");
+    for (const QString& p : parser.values(QStringLiteral("param"))) {
+        const qsizetype eq = p.indexOf(u'=');
+        if (eq <= 0)
+            die(QStringLiteral("--param wants NAME=VALUE, got '%1'").arg(p));
+        if (p.left(eq).trimmed().compare(QStringLiteral("DEFAULT COMPANY"), Qt::CaseInsensitive) == 0)
+            company = p.mid(eq + 1).trimmed();
+        rows << p;
+    }
+    bool companyOk = false;
+    const double companyCode = company.toDouble(&companyOk);
+    if (!companyOk)
+        die(QStringLiteral("DEFAULT COMPANY must be a number, got '%1'").arg(company));
+    if (parser.isSet(QStringLiteral("language")))
+        rows.prepend(QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")));
+
+    std::unique_ptr<data::Connection> connection;
+    try {
+        const data::ConnectionUrl parsed = data::parseConnectionUrl(url);
+        if (parsed.engine == data::Engine::SQLite && !QFileInfo::exists(parsed.path))
+            die(QStringLiteral("no database at %1 (create it with talmo-demo-db)").arg(parsed.path));
+#ifdef TALMO_HAVE_SERVER
+        data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
+#endif
+        connection = data::Connection::open(url);
+        setUpSession(*connection, companyCode);
+        // Driver settings first, so the module's list reads like the host's.
+        QStringList all{QStringLiteral("SERVER NAME=") + data::displayUrl(parsed),
+                        QStringLiteral("USER NAME=") + connection->userName(),
+                        QStringLiteral("DEFAULT COMPANY=") + company};
+        for (const QString& r : rows)
+            if (!r.startsWith(QStringLiteral("DEFAULT COMPANY="), Qt::CaseInsensitive))
+                all << r;
+        int order = 0;
+        for (const QString& r : all) {
+            const qsizetype eq = r.indexOf(u'=');
+            exec(*connection, QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (?, ?, ?)"),
+                 {QStringLiteral("*BDE*") + r.left(eq), r.mid(eq + 1), ++order});
+        }
+    } catch (const Failure& f) {
+        die(f.message(), 1);
+    }
+
+    QString modulePath = parser.value(QStringLiteral("module"));
+    if (modulePath.isEmpty())
+        modulePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtalmo_dre.so"));
+    void* module = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        die(QStringLiteral("cannot load the module: %1").arg(QString::fromLocal8Bit(dlerror())), 1);
+    using DBSyncFn = void (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
+    using ShowFn = void (*)(std::uintptr_t, std::uint8_t);
+    using ExitFn = void (*)();
+    using InfoFn = std::size_t (*)(char*, std::size_t);
+    auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(module, "DBSync"));
+    auto show = reinterpret_cast<ShowFn>(dlsym(module, "Ex_F_RDemonstrativoResultadoExercicio"));
+    auto libExit = reinterpret_cast<ExitFn>(dlsym(module, "LibExit"));
+    auto info = reinterpret_cast<InfoFn>(dlsym(module, "TalmoSessionInfo"));
+    if (!dbSync || !show || !libExit)
+        die(QStringLiteral("the module lacks its exports"), 1);
+
+    int status = 0;
+    try {
+        dbSync(0, reinterpret_cast<std::uintptr_t>(connection.get()), 0);
+        if (parser.isSet(QStringLiteral("no-window"))) {
+            if (info) {
+                std::vector<char> buffer(info(nullptr, 0));
+                info(buffer.data(), buffer.size());
+                std::fputs(buffer.data(), stdout);
+            }
+        } else {
+            const bool modeless = parser.isSet(QStringLiteral("modeless"));
+            show(0, modeless ? 0 : 1);
+            if (modeless)
+                qtApp.exec();
+        }
+    } catch (const Failure& f) {
+        std::fprintf(stderr, "talmo-host: %s\n", qPrintable(f.message()));
+        status = 1;
+    }
+    libExit();
+    dlclose(module);
+    return status;
+}

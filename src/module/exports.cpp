@@ -1,0 +1,76 @@
+// The library's exported routines and its start-up block.
+#include "app/application.h"
+#include "data/connection.h"
+#include "report_window_stub.h"
+#include "shell/module.h"
+#include "shell/u_talmo.h"
+#ifdef TALMO_HAVE_SERVER
+#include "server/server.h"
+#endif
+
+#include <QByteArray>
+#include <cstdint>
+#include <cstring>
+
+using namespace talmo;
+
+namespace {
+
+void registerModuleParts() {
+#ifdef TALMO_HAVE_SERVER
+    // Connections the module opens itself get the server side's set-up.
+    data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
+#endif
+    auto& creators = shell::sharedWindowCreators();
+    creators.reportWindow = [] {
+        module::ReportWindowStub* window = nullptr;
+        app::Application::instance().createForm(window);
+        shell::F_RDemonstrativoResultadoExercicio = window;
+        return window;
+    };
+}
+
+__attribute__((constructor)) void moduleLoaded() {
+    registerModuleParts();
+    shell::InicializarModulo();
+}
+
+} // namespace
+
+extern "C" {
+
+// (ignored, the host's open connection handle, ignored)
+void DBSync(std::uintptr_t, std::uintptr_t handle, std::uintptr_t) {
+    shell::DBSync(reinterpret_cast<data::Connection*>(handle));
+}
+
+// (ignored, modal): any non-zero byte means modal.
+void Ex_F_RDemonstrativoResultadoExercicio(std::uintptr_t, std::uint8_t modal) {
+    shell::Ex_F_RDemonstrativoResultadoExercicio(modal != 0);
+}
+
+void LibExit() { shell::LibExit(); }
+
+// Diagnostic for scripts: the module's view of the session as lines
+// "language", "company code", "company name", "database user", "server date".
+// Writes at most size bytes (NUL-terminated); returns the length needed.
+std::size_t TalmoSessionInfo(char* buffer, std::size_t size) {
+    const int language = shell::DataModule_Library->siLangDispatcher_Main->activeLanguage();
+    const QString name = shell::DataModule_Library->siLangDispatcher_Main->langName();
+    const QVariant empresa = shell::GetEmpresaAtual();
+    const QString text = QStringLiteral("language=%1 (%2)\ncompany=%3\ncompany_name=%4\nuser=%5\nserver_date=%6\n")
+                             .arg(name.isEmpty() ? QStringLiteral("?") : name)
+                             .arg(language)
+                             .arg(empresa.toInt())
+                             .arg(shell::GetNomeEmpresa(empresa.toDouble()), shell::GetUsuarioBanco(),
+                                  data::fromDays(shell::GetDataServidor()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    const QByteArray utf8 = text.toUtf8();
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(size - 1, std::size_t(utf8.size()));
+        std::memcpy(buffer, utf8.constData(), n);
+        buffer[n] = '\0';
+    }
+    return std::size_t(utf8.size()) + 1;
+}
+
+} // extern "C"
