@@ -1,0 +1,56 @@
+#pragma once
+// Devices: they only translate prepared pages, all through paintPage().
+#include "prepared_document.h"
+#include "report_generator.h"
+#include "report_global.h"
+
+#include <QImage>
+#include <QString>
+#include <functional>
+
+class QPrinter;
+class QWidget;
+class QPagedPaintDevice;
+
+namespace talmo::report {
+
+// Screen: page index (0-based) as an image at dpi × zoom on white paper.
+TALMO_REPORT_API QImage renderPage(const PreparedDocument& doc, int index, double dpi = 96, double zoom = 1.0);
+
+struct TALMO_REPORT_API PrintOptions {
+    bool showDialog = false;
+    QWidget* parent = nullptr;
+    bool allowPrintToFile = true;
+    int fromPage = 0; // 1-based, 0 = from the first
+    int toPage = 0;   // 1-based, 0 = to the last
+    int copies = 1;
+    QString printerName; // empty: the default printer
+    QString outputFile;  // non-empty: print into this PDF file
+};
+
+// Page size, orientation and full-page mode of the document.
+TALMO_REPORT_API void setupPrinter(QPrinter& printer, const PreparedDocument& doc);
+// Paints pages fromPage..toPage (1-based, 0 = open end) on a printer that is
+// set up; copies the printer cannot make itself are painted again.
+TALMO_REPORT_API bool printDocument(const PreparedDocument& doc, QPrinter& printer, int fromPage = 0, int toPage = 0);
+// Sets up a printer from the options, shows the print dialog if asked
+// (false when the user cancels it) and prints.
+TALMO_REPORT_API bool printDocument(const PreparedDocument& doc, const PrintOptions& options);
+// Generates every page and prints them.
+TALMO_REPORT_API bool printReport(Report& report, const PrintOptions& options);
+
+struct TALMO_REPORT_API PdfOptions {
+    QString title;
+    QString creator;
+    // Pages so far; return false to cancel.
+    std::function<bool(int)> progress;
+};
+
+// Writes the report to a PDF file as pages are laid out; no page is kept.
+// With "page N of M" the pages are laid out twice (the first pass counts).
+// Text stays text (selectable, fonts embedded as subsets).
+TALMO_REPORT_API bool exportPdf(Report& report, const QString& fileName, const PdfOptions& options = {});
+// Writes a prepared document to a PDF file.
+TALMO_REPORT_API bool writePdf(const PreparedDocument& doc, const QString& fileName, const PdfOptions& options = {});
+
+} // namespace talmo::report
