@@ -5,7 +5,7 @@
 #include "data/connection.h"
 #include "data/query.h"
 #ifdef TALMO_HAVE_SERVER
-#include "server/server.h"
+#include "talmo/server/server.h"
 #endif
 
 #include <QApplication>
@@ -39,10 +39,17 @@ QString rolePassword() {
 
 void exec(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(c.database());
-    q.prepare(sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec())
+    // PostgreSQL cannot prepare SET; statements without values run directly.
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ok = q.exec();
+    }
+    if (!ok)
         throw data::toDatabaseError(q.lastError(), sql);
 }
 

@@ -3,7 +3,7 @@
 #include "app/application.h"
 #include "data/connection.h"
 #include "data/query.h"
-#include "server/server.h"
+#include "talmo/server/server.h"
 #include "shell/module.h"
 #include "shell/u_talmo.h"
 #include "test_databases.h"
@@ -15,6 +15,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QUrl>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -69,10 +70,10 @@ protected:
             QSqlDatabase db = host->database();
             server::installSchema(db, server::InstallOptions{kRolePassword});
         }
-        setUpHostSession(*host);
         run(*host, QStringLiteral("insert into talmo_fis.empresa (codigo_empresa, razao_social, logotipo) values "
                                   "(1, 'Comércio Ltda', null), (7, 'Sete Distribuidora', ?)"),
             {pngBytes()});
+        setUpHostSession(*host);
         environment->messages.clear();
         shell::setLocalClock({});
     }
@@ -106,10 +107,17 @@ protected:
     }
     static int run(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
         QSqlQuery q(c.database());
-        EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        if (!q.exec())
+        // PostgreSQL cannot prepare SET; statements without values run directly.
+        bool ok = false;
+        if (values.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+            for (int i = 0; i < values.size(); ++i)
+                q.bindValue(i, values[i]);
+            ok = q.exec();
+        }
+        if (!ok)
             throw data::toDatabaseError(q.lastError(), sql);
         if (q.isSelect() && q.next())
             return q.value(0).toInt();
@@ -280,6 +288,13 @@ TEST_P(ModuleTest, FailingDeletionKeepsTheHandleTheOldParametersAndLanguage) {
     EXPECT_EQ(language(), 3);
 }
 
+int reportWindows() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        n += w->objectName() == QStringLiteral("F_RDemonstrativoResultadoExercicio");
+    return n;
+}
+
 // Closes the modal window that is showing, noting that it was shown.
 void closeModalSoon(bool* shown) {
     QTimer::singleShot(0, [shown] {
@@ -306,12 +321,10 @@ TEST_P(ModuleTest, ModalWindowFollowsTheClockRule) {
         shell::setLocalClock([&] { return server + c.localMinusServer; });
         bool shown = false;
         closeModalSoon(&shown);
-        QPointer<QDialog> window;
         module.show(0, 2);  // any non-zero byte is modal
-        window = shell::F_RDemonstrativoResultadoExercicio;
         EXPECT_EQ(shown, c.shown) << c.localMinusServer;
         EXPECT_EQ(environment->messages.contains(shell::kClockMessage), !c.shown);
-        EXPECT_TRUE(window.isNull()) << "the modal window is freed in both cases";
+        EXPECT_EQ(reportWindows(), 0) << "the modal window is freed in both cases";
         QCoreApplication::processEvents();
     }
 }

@@ -52,8 +52,7 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
         }
         if (url.engine == Engine::SQLite) {
             db.setDatabaseName(url.path);
-            // A missing file would be created silently; a caller that means an
-            // existing database gets a clear error instead.
+            db.setUserName(c->user_);
         } else {
             db.setHostName(url.host);
             db.setPort(url.port);
@@ -75,9 +74,13 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
         QSqlDatabase db = c->database();
         for (auto& entry : preparers())
             entry.second(db);
-    } catch (...) {
+    } catch (const Failure&) {
         c.reset();
         throw;
+    } catch (const std::exception& e) {
+        // The server side reports its set-up failures as standard exceptions.
+        c.reset();
+        throw DatabaseError(QString::fromUtf8(e.what()));
     }
     return c;
 }

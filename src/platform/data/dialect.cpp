@@ -12,6 +12,12 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
         out.path = text.mid(7);
         if (out.path.startsWith(QStringLiteral("//")))
             out.path = out.path.mid(2);
+        // "?user=NAME": the database user the session reports on SQLite.
+        const qsizetype userAt = out.path.lastIndexOf(QStringLiteral("?user="));
+        if (userAt >= 0) {
+            out.user = out.path.mid(userAt + 6);
+            out.path = out.path.left(userAt);
+        }
         if (out.path.isEmpty())
             throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o arquivo SQLite em \"%1\"").arg(text));
         return out;
@@ -34,7 +40,7 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
 
 QString displayUrl(const ConnectionUrl& url) {
     if (url.engine == Engine::SQLite)
-        return QStringLiteral("sqlite:") + url.path;
+        return QStringLiteral("sqlite:") + url.path + (url.user.isEmpty() ? QString() : QStringLiteral("?user=") + url.user);
     return QStringLiteral("postgresql://%1%2:%3/%4")
         .arg(url.user.isEmpty() ? QString() : url.user + u'@', url.host)
         .arg(url.port)
