@@ -5,7 +5,7 @@
 #include "shell/module.h"
 #include "shell/u_talmo.h"
 #ifdef TALMO_HAVE_SERVER
-#include "server/server.h"
+#include "talmo/server/server.h"
 #endif
 
 #include <QByteArray>
