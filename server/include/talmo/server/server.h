@@ -1,0 +1,37 @@
+#pragma once
+// Server-side objects of the module on SQLite and PostgreSQL: connection
+// preparation, installation of the schema and opening a database by URL.
+// Shared SQL names these objects the same way on both engines (server/README.md).
+#include <QSqlDatabase>
+#include <QString>
+
+namespace talmo::server {
+
+// Run on every connection right after it opens. SQLite: attaches the schema
+// files beside the main file and the per-connection schema talmo, turns on
+// case-sensitive LIKE and foreign keys, registers the functions. PostgreSQL:
+// sets the search path. Preparing a connection twice does nothing more.
+// Throws std::runtime_error with the server's text on failure.
+void prepareConnection(QSqlDatabase& db);
+
+struct InstallOptions {
+    // Password of the role TALMO_USER, from the deployment settings. Empty
+    // keeps the stored one; the first installation needs it.
+    QString rolePassword;
+};
+
+// Creates or completes the schema: the engine's scripts of base/ and then of
+// report/, each folder in file-name order. Safe to run again. Prepares the
+// connection first. Throws std::runtime_error naming the script that failed.
+void installSchema(QSqlDatabase& db, const InstallOptions& options);
+
+// Opens and prepares a connection from "sqlite:PATH" (optionally
+// "sqlite:PATH?user=NAME", the database user that the session reports) or
+// "postgresql://user[:password]@host[:port]/database[?option=value&...]".
+// Throws std::runtime_error (and removes the connection) on failure.
+QSqlDatabase openUrl(const QString& url, const QString& connectionName);
+
+// Name of the file that holds a persistent schema of an SQLite database.
+QString sqliteSchemaFile(const QString& mainFile, const QString& schema);
+
+} // namespace talmo::server

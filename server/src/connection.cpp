@@ -1,0 +1,190 @@
+#include "detail.h"
+#include "functions_report.h"
+#include "talmo/server/server.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+namespace talmo::server {
+
+namespace detail {
+
+Engine engineOf(const QSqlDatabase& db) {
+    const QString driver = db.driverName();
+    if (driver == QLatin1String("QSQLITE"))
+        return Engine::Sqlite;
+    if (driver == QLatin1String("QPSQL"))
+        return Engine::Postgres;
+    throw std::runtime_error("unsupported database driver: " + driver.toStdString());
+}
+
+const QStringList& persistentSchemas() {
+    static const QStringList schemas = {
+        QStringLiteral("talmo_adm"), QStringLiteral("talmo_fis"), QStringLiteral("talmo_mat"),
+        QStringLiteral("talmo_fin"), QStringLiteral("talmo_ven"), QStringLiteral("talmo_nfe"),
+        QStringLiteral("talmo_ger"),
+    };
+    return schemas;
+}
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData()))
+            return raw;
+    }
+    throw std::runtime_error("the SQLite connection has no open handle");
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::Engine;
+
+[[noreturn]] void fail(const QString& what, const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    throw std::runtime_error((what + QStringLiteral(": ") + text.trimmed()).toStdString());
+}
+
+void exec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        fail(sql, query.lastError());
+}
+
+// PRAGMA database_list: schema name -> file ("" for in-memory).
+QHash<QString, QString> attachedDatabases(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("pragma database_list")))
+        fail(QStringLiteral("pragma database_list"), query.lastError());
+    QHash<QString, QString> result;
+    while (query.next())
+        result.insert(query.value(1).toString(), query.value(2).toString());
+    return result;
+}
+
+void attach(QSqlDatabase& db, const QString& file, const QString& schema) {
+    QSqlQuery query(db);
+    // The schema name is one of our constants; the file name is bound.
+    query.prepare(QStringLiteral("attach database ? as ") + schema);
+    query.addBindValue(file);
+    if (!query.exec())
+        fail(QStringLiteral("attach ") + schema, query.lastError());
+}
+
+void prepareSqlite(QSqlDatabase& db) {
+    const QHash<QString, QString> attached = attachedDatabases(db);
+    if (attached.contains(QStringLiteral("talmo")))
+        return;
+    const QString mainFile = attached.value(QStringLiteral("main"));
+    for (const QString& schema : detail::persistentSchemas()) {
+        if (!attached.contains(schema))
+            attach(db, mainFile.isEmpty() ? QStringLiteral(":memory:") : sqliteSchemaFile(mainFile, schema), schema);
+    }
+    attach(db, QStringLiteral(":memory:"), QStringLiteral("talmo"));
+    // LIKE compares case as the other engine does ('*bde*' is not '*BDE*').
+    exec(db, QStringLiteral("pragma case_sensitive_like = on"));
+    exec(db, QStringLiteral("pragma foreign_keys = on"));
+
+    sqlite3* handle = detail::sqliteHandle(db);
+    const QString user = db.userName().isEmpty() ? QStringLiteral("TALMO") : db.userName();
+    detail::registerBaseFunctions(handle, user);
+
+    QFile script(QStringLiteral(":/talmo/server/sqlite/connection.sql"));
+    if (!script.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing resource sqlite/connection.sql");
+    detail::runSqliteScript(handle, script.readAll(), QStringLiteral("sqlite/connection.sql"));
+
+    registerReportFunctions(handle);
+}
+
+void preparePostgres(QSqlDatabase& db) {
+    exec(db, QStringLiteral("set search_path to talmo, talmo_fis, talmo_mat, talmo_fin, talmo_ven, talmo_nfe, "
+                            "talmo_ger, public"));
+}
+
+} // namespace
+
+void prepareConnection(QSqlDatabase& db) {
+    if (!db.isOpen())
+        throw std::runtime_error("cannot prepare a connection that is not open");
+    switch (detail::engineOf(db)) {
+    case Engine::Sqlite:
+        prepareSqlite(db);
+        break;
+    case Engine::Postgres:
+        preparePostgres(db);
+        break;
+    }
+}
+
+QString sqliteSchemaFile(const QString& mainFile, const QString& schema) {
+    return mainFile + QLatin1Char('.') + schema;
+}
+
+QSqlDatabase openUrl(const QString& url, const QString& connectionName) {
+    QSqlDatabase db;
+    if (url.startsWith(QLatin1String("sqlite:"))) {
+        QString path = url.mid(7);
+        QString user;
+        const qsizetype userAt = path.lastIndexOf(QLatin1String("?user="));
+        if (userAt >= 0) {
+            user = QUrl::fromPercentEncoding(path.mid(userAt + 6).toUtf8());
+            path = path.left(userAt);
+        }
+        if (path.startsWith(QLatin1String("//")))
+            path = path.mid(2);
+        if (path.isEmpty())
+            throw std::runtime_error("the SQLite URL names no file");
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(path);
+        db.setUserName(user);
+    } else if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
+        const QUrl parsed(url);
+        if (!parsed.isValid())
+            throw std::runtime_error("invalid PostgreSQL URL");
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(parsed.host().isEmpty() ? QStringLiteral("localhost") : parsed.host());
+        db.setPort(parsed.port(5432));
+        db.setUserName(parsed.userName());
+        db.setPassword(parsed.password());
+        db.setDatabaseName(parsed.path().mid(1));
+        QStringList options;
+        for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded))
+            options << key + QLatin1Char('=') + value;
+        db.setConnectOptions(options.join(QLatin1Char(';')));
+    } else {
+        // The URL may hold a password: it is not repeated in the message.
+        throw std::runtime_error("unsupported database URL: expected sqlite:PATH or postgresql://...");
+    }
+
+    auto discard = [&] {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+    };
+    if (!db.open()) {
+        const QString error = db.lastError().text().trimmed();
+        discard();
+        throw std::runtime_error("cannot open the database: " + error.toStdString());
+    }
+    try {
+        prepareConnection(db);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    return db;
+}
+
+} // namespace talmo::server

@@ -1,0 +1,122 @@
+#include "detail.h"
+#include "talmo/server/server.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace talmo::server {
+
+namespace {
+
+using detail::Engine;
+
+struct Script {
+    QString name; // e.g. postgresql/base/01_schemas_role.sql
+    QByteArray text;
+};
+
+// The engine's scripts, base/ first and then report/, each in file-name order.
+QList<Script> scriptsOf(Engine engine) {
+    const QString root = engine == Engine::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    QList<Script> scripts;
+    for (const char* folder : {"base", "report"}) {
+        const QString path = root + QLatin1Char('/') + QLatin1String(folder);
+        const QDir dir(QStringLiteral(":/talmo/server/") + path);
+        for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile resource(dir.filePath(file));
+            if (!resource.open(QIODevice::ReadOnly))
+                throw std::runtime_error("cannot read resource " + resource.fileName().toStdString());
+            scripts.append({path + QLatin1Char('/') + file, resource.readAll()});
+        }
+    }
+    if (scripts.isEmpty())
+        throw std::runtime_error("no installation scripts for " + root.toStdString());
+    return scripts;
+}
+
+QString errorText(const QSqlError& error) {
+    return (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+}
+
+void runSqlite(QSqlDatabase& db, const QList<Script>& scripts) {
+    sqlite3* handle = detail::sqliteHandle(db);
+    detail::runSqliteScript(handle, "begin", QStringLiteral("begin"));
+    try {
+        for (const Script& script : scripts)
+            detail::runSqliteScript(handle, script.text, script.name);
+        detail::runSqliteScript(handle, "commit", QStringLiteral("commit"));
+    } catch (...) {
+        sqlite3_exec(handle, "rollback", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// One exec per script: without bound values the driver sends the text as a
+// simple query, which may hold several statements and dollar-quoted bodies.
+void runPostgres(QSqlDatabase& db, const QList<Script>& scripts) {
+    for (const Script& script : scripts) {
+        QSqlQuery query(db);
+        if (!query.exec(QString::fromUtf8(script.text)))
+            throw std::runtime_error((script.name + QStringLiteral(": ") + errorText(query.lastError())).toStdString());
+    }
+}
+
+const QString kRoleKey = QStringLiteral("senha_funcao.TALMO_USER");
+
+void storeRolePassword(QSqlDatabase& db, const QString& password) {
+    QByteArray salt(16, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(salt.data()), salt.size() / 4);
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert into talmo_adm.configuracao (chave, valor) values (:chave, :valor) "
+                                 "on conflict (chave) do update set valor = excluded.valor"));
+    query.bindValue(QStringLiteral(":chave"), kRoleKey);
+    query.bindValue(QStringLiteral(":valor"), detail::hashRolePassword(salt, password));
+    if (!query.exec())
+        throw std::runtime_error("cannot store the role password: " + errorText(query.lastError()).toStdString());
+}
+
+bool rolePasswordStored(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("select count(*) from talmo_adm.configuracao where chave = :chave"));
+    query.bindValue(QStringLiteral(":chave"), kRoleKey);
+    if (!query.exec() || !query.next())
+        throw std::runtime_error("cannot read the settings: " + errorText(query.lastError()).toStdString());
+    return query.value(0).toInt() > 0;
+}
+
+} // namespace
+
+void installSchema(QSqlDatabase& db, const InstallOptions& options) {
+    prepareConnection(db);
+    const Engine engine = detail::engineOf(db);
+    const QList<Script> scripts = scriptsOf(engine);
+    if (engine == Engine::Sqlite) {
+        runSqlite(db, scripts);
+    } else {
+        if (!db.transaction())
+            throw std::runtime_error("cannot start a transaction: " + errorText(db.lastError()).toStdString());
+        try {
+            // "already exists, skipping" notices of a repeated run are noise.
+            runPostgres(db, {{QStringLiteral("notices"), "set local client_min_messages to warning"}});
+            runPostgres(db, scripts);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            throw std::runtime_error("cannot commit the installation: " + errorText(db.lastError()).toStdString());
+    }
+    if (!options.rolePassword.isEmpty())
+        storeRolePassword(db, options.rolePassword);
+    else if (!rolePasswordStored(db))
+        throw std::runtime_error("the first installation needs the password of the role TALMO_USER");
+}
+
+} // namespace talmo::server
