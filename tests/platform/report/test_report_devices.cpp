@@ -1,0 +1,134 @@
+// Devices: PDF text, printing a page range, screen images, fonts.
+#include "report/report_devices.h"
+#include "report_test_util.h"
+
+#include <QFontInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace talmo::report;
+using namespace talmo::report::test;
+
+namespace {
+
+QString pdfText(const QString& file, int page = 0) {
+    QStringList args{"-layout"};
+    if (page > 0)
+        args << "-f" << QString::number(page) << "-l" << QString::number(page);
+    args << file << "-";
+    QProcess p;
+    p.start("pdftotext", args);
+    if (!p.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString& file) {
+    QProcess p;
+    p.start("pdfinfo", {file});
+    p.waitForFinished(30000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// Landscape Letter (29 lines a page), a title, a list of 50 values and "page N of M".
+struct ListReport {
+    Report r;
+    MemoryCursor rows{{"NAME", "VALUE"}};
+    ListReport() {
+        r.setPaper(PaperSize::Letter, Orientation::Landscape);
+        r.setMargins(0.25, 0.25, 0.25, 0.25);
+        r.addPipeline("P", &rows);
+        r.setPipeline("P");
+        for (int i = 1; i <= 50; ++i)
+            rows.addRow({QStringLiteral("Conta %1").arg(i), 1234.5 * i});
+        r.pageHeader().setHeight(0.5);
+        auto* t = addLabel(r.pageHeader(), "title", "Demonstrativo do Resultado do Exercício", 4, 0, 6);
+        t->setFont("Arial", 14, true);
+        r.pageFooter().setHeight(0.2);
+        auto* n = r.pageFooter().add<SystemVariable>("pages");
+        n->setVariable(SystemVariableType::PageNofM);
+        n->setGeometry(9, 0, 1.5, 0.15);
+        r.detail().setHeight(0.25);
+        addField(r.detail(), "name", "P", "NAME", 0, 0, 3);
+        auto* v = addField(r.detail(), "value", "P", "VALUE", 3, 0, 1.5, "##,#0.00");
+        v->setAlignment(Qt::AlignRight);
+    }
+};
+
+TEST(Pdf, CaptionsAndValuesAreSelectableText) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("list.pdf");
+    ListReport l;
+    std::vector<int> progress;
+    PdfOptions opt;
+    opt.progress = [&](int pages) {
+        progress.push_back(pages);
+        return true;
+    };
+    ASSERT_TRUE(exportPdf(l.r, file, opt));
+    EXPECT_EQ(pdfPages(file), 2);
+    // Two passes for "of M": the counting pass and the writing pass.
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 1, 2}));
+    const QString page1 = pdfText(file, 1);
+    EXPECT_TRUE(page1.contains("Demonstrativo do Resultado do Exercício")) << page1.toStdString();
+    EXPECT_TRUE(page1.contains("Conta 1 ")) << page1.toStdString();
+    EXPECT_TRUE(page1.contains("1.234,50"));
+    EXPECT_TRUE(page1.contains("Página 1 de 2"));
+    const QString page2 = pdfText(file, 2);
+    EXPECT_TRUE(page2.contains("61.725,00")); // row 50
+    EXPECT_TRUE(page2.contains("Página 2 de 2"));
+
+    // The PDF of a prepared document says the same.
+    auto doc = generateReport(l.r);
+    const QString again = dir.filePath("again.pdf");
+    ASSERT_TRUE(writePdf(*doc, again));
+    EXPECT_EQ(pdfText(again, 2), page2);
+}
+
+TEST(Printer, PrintsThePageRangeIntoAFile) {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    QTemporaryDir dir;
+    ListReport l;
+    auto doc = generateReport(l.r);
+    PrintOptions o;
+    o.outputFile = dir.filePath("printed.pdf");
+    o.fromPage = 2;
+    o.toPage = 2;
+    ASSERT_TRUE(printDocument(*doc, o));
+    EXPECT_EQ(pdfPages(o.outputFile), 1);
+    const QString text = pdfText(o.outputFile);
+    EXPECT_TRUE(text.contains("Página 2 de 2")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Página 1 de 2"));
+}
+
+TEST(Screen, RendersAPageAtTheRequestedResolution) {
+    ListReport l;
+    auto doc = generateReport(l.r);
+    const QImage img = renderPage(*doc, 0, 96, 0.5);
+    EXPECT_EQ(img.size(), QSize(528, 408)); // 11 x 8.5 in at 48 dpi
+    // Something was drawn in the title's box (right part of the header).
+    int dark = 0;
+    for (int y = 12; y < 30; ++y)
+        for (int x = 200; x < 500; ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++dark;
+    EXPECT_GT(dark, 50);
+}
+
+TEST(Fonts, ArialIsMeasuredWithItsMetricCompatibleFont) {
+    Label l("x");
+    l.setFont("Arial", 8);
+    const QFont& f = l.layoutFont();
+    EXPECT_EQ(f.pixelSize(), 80); // 8 pt at 720 dots per inch
+    EXPECT_EQ(QFontInfo(f).family(), "Liberation Sans");
+}
+
+} // namespace
