@@ -1,0 +1,85 @@
+// talmo-demo-db --db URL [--role-password X] [--settings FILE]
+// Installs the server objects on the database and loads the demo data set.
+// The role password comes from --role-password, else TALMO_ROLE_PASSWORD,
+// else the settings file (default: talmo-demo-db.ini beside the executable).
+#include "demo_data.h"
+#include "talmo/server/server.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSettings>
+#include <QSqlDatabase>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+QString rolePassword(const QCommandLineParser& args, const QString& settingsFile) {
+    if (args.isSet(QStringLiteral("role-password")))
+        return args.value(QStringLiteral("role-password"));
+    const QString fromEnvironment = qEnvironmentVariable("TALMO_ROLE_PASSWORD");
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
+    if (!QFileInfo::exists(settingsFile))
+        return {};
+    return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("role/password")).toString();
+}
+
+int load(const QString& url, const QString& password) {
+    const QString connection = QStringLiteral("talmo_demo_db");
+    int status = 0;
+    {
+        QSqlDatabase db = talmo::server::openUrl(url, connection);
+        try {
+            talmo::server::installSchema(db, {password});
+            const talmo::demo::DemoSummary summary = talmo::demo::loadDemoData(db);
+            std::printf("Esquema instalado e dados de demonstração carregados.\n");
+            std::printf("Empresas: %d\nUsuário desta conexão: %s\nPermissões por usuário:\n", summary.companies,
+                        qPrintable(summary.demoUser));
+            for (const QString& line : summary.permissionLines)
+                std::printf("  %s\n", qPrintable(line));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
+            status = 1;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Logos are drawn with fonts, which need a GUI application; no display is used.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("talmo-demo-db"));
+
+    QCommandLineParser args;
+    args.setApplicationDescription(QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
+    args.addHelpOption();
+    args.addOption({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
+                    QStringLiteral("url")});
+    args.addOption({QStringLiteral("role-password"), QStringLiteral("Senha da função TALMO_USER."), QStringLiteral("senha")});
+    args.addOption({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
+                    QStringLiteral("arquivo")});
+    args.process(app);
+
+    if (!args.isSet(QStringLiteral("db"))) {
+        std::fprintf(stderr, "talmo-demo-db: informe --db\n");
+        return 2;
+    }
+    const QString settingsFile = args.isSet(QStringLiteral("settings"))
+                                     ? args.value(QStringLiteral("settings"))
+                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/talmo-demo-db.ini");
+    try {
+        return load(args.value(QStringLiteral("db")), rolePassword(args, settingsFile));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
+        return 1;
+    }
+}
