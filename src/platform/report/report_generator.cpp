@@ -521,9 +521,12 @@ void Impl::layoutObjects(const Band& band, const Piece& p, double top, double& h
                                         .height();
                 if (need > r.height())
                     r.setHeight(need);
-            } else if (t.autoSize() && !t.isTransparent() && cmd.dynamic == DrawCommand::Static) {
+            } else if (t.autoSize() && (!t.isTransparent() || r.width() <= 0) && cmd.dynamic == DrawCommand::Static) {
+                // Only the background and a box of no width depend on it.
                 const double w = fontMetrics(cmd.font).horizontalAdvance(cmd.text);
-                if (t.alignment() & Qt::AlignRight)
+                if (r.width() <= 0)
+                    r.setWidth(w);
+                else if (t.alignment() & Qt::AlignRight)
                     r.setLeft(r.right() - w);
                 else if (t.alignment() & Qt::AlignHCenter)
                     r = QRectF(r.center().x() - w / 2, r.top(), w, r.height());

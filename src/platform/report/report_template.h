@@ -96,7 +96,8 @@ public:
     void setTransparent(bool t) { transparent_ = t; }
     QColor backgroundColor() const { return background_; }
     void setBackgroundColor(const QColor& c) { background_ = c; }
-    // Width follows the text (the edge opposite the alignment moves).
+    // Width follows the text: the edge opposite the alignment moves; a box
+    // of no width starts at left.
     bool autoSize() const { return autoSize_; }
     void setAutoSize(bool a) { autoSize_ = a; }
     bool wordWrap() const { return wordWrap_; }

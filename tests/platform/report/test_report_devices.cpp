@@ -85,6 +85,18 @@ TEST(Pdf, CaptionsAndValuesAreSelectableText) {
     EXPECT_TRUE(page2.contains("61.725,00")); // row 50
     EXPECT_TRUE(page2.contains("Página 2 de 2"));
 
+    // Bold survives and fonts are embedded.
+    QProcess fonts;
+    fonts.start("pdffonts", {file});
+    fonts.waitForFinished(30000);
+    const QString fontList = QString::fromUtf8(fonts.readAllStandardOutput());
+    EXPECT_TRUE(fontList.contains("LiberationSans-Bold")) << fontList.toStdString();
+    for (const QString& line : fontList.split('\n')) {
+        const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
+        if (line.startsWith("Liberation") && cols.size() >= 5)
+            EXPECT_EQ(cols[cols.size() - 5], "yes") << line.toStdString(); // embedded
+    }
+
     // The PDF of a prepared document says the same.
     auto doc = generateReport(l.r);
     const QString again = dir.filePath("again.pdf");
