@@ -93,8 +93,9 @@ TEST(Pdf, CaptionsAndValuesAreSelectableText) {
     EXPECT_TRUE(fontList.contains("LiberationSans-Bold")) << fontList.toStdString();
     for (const QString& line : fontList.split('\n')) {
         const QStringList cols = line.split(' ', Qt::SkipEmptyParts);
-        if (line.startsWith("Liberation") && cols.size() >= 5)
+        if (line.startsWith("Liberation") && cols.size() >= 5) {
             EXPECT_EQ(cols[cols.size() - 5], "yes") << line.toStdString(); // embedded
+        }
     }
 
     // The PDF of a prepared document says the same.
