@@ -93,6 +93,10 @@ begin
 end
 $$;
 
+-- They write with the owner's rights: only the role may call them.
+revoke execute on function talmo_fis.registra_pendencia_contabil(numeric, date, numeric, text, text, text),
+  talmo_fis.pkg_inconsistencia_contabil_grava_inconsistencia(),
+  talmo_fis.pkg_inconsistencia_contabil_zera_inconsistencia() from public;
 grant execute on function talmo_fis.registra_pendencia_contabil(numeric, date, numeric, text, text, text),
   talmo_fis.pkg_inconsistencia_contabil_grava_inconsistencia(),
   talmo_fis.pkg_inconsistencia_contabil_zera_inconsistencia() to talmo_user;
