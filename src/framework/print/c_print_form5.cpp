@@ -1,0 +1,426 @@
+#include "c_print_form5.h"
+
+#include <lang/lang_dispatcher.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace talmo::framework {
+
+TF_Print_Form5* F_Print_Form5 = nullptr;
+
+namespace {
+
+constexpr auto kDispatcherPath = "DataModule_Library.siLangDispatcher_Main";
+// Pseudo object of the translation table that holds the captions of the
+// standard message dialogs; no control carries this name.
+constexpr auto kDialogTexts = "DialogTexts";
+
+TF_Print_Form5::PreviewRunner& previewRunner() {
+    static TF_Print_Form5::PreviewRunner runner;
+    return runner;
+}
+
+template <class T> T* enclosing(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (auto* t = qobject_cast<T*>(w))
+            return t;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+bool isMemo(QWidget* w) { return enclosing<QPlainTextEdit>(w) || enclosing<QTextEdit>(w); }
+
+enum Glyph { GView, GPrint, GExport, GMail, GExit };
+
+// Small pictures for the toolbar; the disabled state comes from QIcon.
+QIcon glyph(int kind) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0, 0, 128), 1.5));
+    switch (kind) {
+    case GView:
+        p.drawEllipse(QRectF(2, 2, 8, 8));
+        p.drawLine(QPointF(9, 9), QPointF(14, 14));
+        break;
+    case GPrint:
+        p.drawRect(QRectF(4, 1.5, 8, 4));
+        p.drawRect(QRectF(1.5, 5.5, 13, 6));
+        p.drawRect(QRectF(4, 10, 8, 4.5));
+        break;
+    case GExport:
+        p.drawRect(QRectF(2, 1.5, 9, 13));
+        p.drawLine(QPointF(7, 8), QPointF(15, 8));
+        p.drawLine(QPointF(12, 5), QPointF(15, 8));
+        p.drawLine(QPointF(12, 11), QPointF(15, 8));
+        break;
+    case GMail:
+        p.drawRect(QRectF(1.5, 3.5, 13, 9));
+        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
+        break;
+    default:
+        p.drawRect(QRectF(3, 1.5, 8, 13));
+        p.drawLine(QPointF(8, 8), QPointF(15, 8));
+        p.drawLine(QPointF(13, 6), QPointF(15, 8));
+        p.drawLine(QPointF(13, 10), QPointF(15, 8));
+        break;
+    }
+    return QIcon(pm);
+}
+
+} // namespace
+
+void TF_Print_Form5::setPreviewRunner(PreviewRunner runner) { previewRunner() = std::move(runner); }
+
+TF_Print_Form5::TF_Print_Form5(QWidget* parent)
+    : QDialog(parent ? parent : app::Application::instance().ensureMainWindow()) {
+    setObjectName(QStringLiteral("F_Print_Form5"));
+    buildLayout();
+    buildTranslations();
+    // Key preview: the window sees every key before the focused control.
+    qApp->installEventFilter(this);
+}
+
+TF_Print_Form5::~TF_Print_Form5() {
+    if (F_Print_Form5 == this)
+        F_Print_Form5 = nullptr;
+}
+
+QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption, const QString& hint,
+                                        int iconKind) {
+    auto* b = new QToolButton(ToolBar1);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolTip(hint);
+    b->setIcon(glyph(iconKind));
+    b->setIconSize(QSize(12, 12));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setFixedSize(65, 26);
+    b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    QFont f = font();
+    f.setBold(true);
+    b->setFont(f);
+    QPalette pal = b->palette();
+    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    b->setPalette(pal);
+    connect(b, &QToolButton::clicked, this, [this, b] {
+        app::Application::instance().guard([&] {
+            const ClickHandler handler = boundClick(b);
+            if (handler)
+                handler(b);
+        });
+    });
+    return b;
+}
+
+void TF_Print_Form5::buildLayout() {
+    setWindowTitle(QStringLiteral("Relatorio"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(481, 199);
+    QFont f(QStringLiteral("MS Sans Serif"));
+    f.setPixelSize(11);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    auto white = [](QWidget* w) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Window, Qt::white);
+        w->setPalette(p);
+        w->setAutoFillBackground(true);
+    };
+    Panel_ToolBar = new QWidget(this);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    white(Panel_ToolBar);
+    Panel_TopToolBar = new QWidget(Panel_ToolBar);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    white(Panel_TopToolBar);
+    ToolBar1 = new QWidget(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto* row = new QHBoxLayout(ToolBar1);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    B_Sair = makeButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), GExit);
+    B_Imprime = makeButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), GPrint);
+    B_Visualiza = makeButton("B_Visualiza", QStringLiteral("&Visualiza"),
+                             QStringLiteral("Exibir o relatório em vídeo"), GView);
+    Bevel_Panel = new QFrame(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFrameShape(QFrame::HLine);
+    Bevel_Panel->setFrameShadow(QFrame::Sunken);
+    B_Envia = makeButton("B_Envia", QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"), GMail);
+    B_Exportar = makeButton("B_Exportar", QStringLiteral("E&xportar"), QStringLiteral("Exportar"), GExport);
+    ToolButton1 = new QWidget(ToolBar1);
+    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
+    ToolButton1->setFixedWidth(8);
+
+    // Left to right; hidden buttons give their place to the next ones.
+    for (QWidget* w : {static_cast<QWidget*>(B_Visualiza), static_cast<QWidget*>(B_Imprime),
+                       static_cast<QWidget*>(B_Exportar), static_cast<QWidget*>(B_Envia),
+                       static_cast<QWidget*>(B_Sair), ToolButton1})
+        row->addWidget(w);
+    row->addStretch(1);
+    B_Exportar->hide();
+    B_Envia->hide();
+
+    bindClick(B_Visualiza, [this](QObject* s) { B_VisualizaClick(s); });
+    bindClick(B_Imprime, [this](QObject* s) { B_ImprimeClick(s); });
+    bindClick(B_Sair, [this](QObject* s) { B_SairClick(s); });
+    Panel_ToolBar->installEventFilter(this);
+    Panel_ToolBar->setGeometry(0, 0, width(), kToolBarHeight);
+}
+
+void TF_Print_Form5::buildTranslations() {
+    auto* t = new lang::LangTable(this);
+    t->setObjectName(QStringLiteral("siLang_F_Print_Form5"));
+    siLang_F_Print_Form5 = t;
+    auto add = [t](const char* object, const char* property, const char* pt, const char* es, const char* en) {
+        t->add(QString::fromUtf8(object), property,
+               {QString::fromUtf8(pt), QString::fromUtf8(es), QString::fromUtf8(en)});
+    };
+    add("F_Print_Form5", "windowTitle", "Relatorio", "Reporte", "Report");
+    add("B_Visualiza", "text", "&Visualiza", "&Ver", "&View");
+    add("B_Imprime", "text", "&Imprime", "&Imprime", "&Print");
+    add("B_Envia", "text", "&Envia", "&Envia", "&Send");
+    add("B_Sair", "text", "&Sair", "&Salir", "E&xit");
+    add("B_Visualiza", "toolTip", "Exibir o relatório em vídeo", "Vea el informe en video",
+        "View the report on video");
+    add("B_Imprime", "toolTip", "Imprimir o relatório", "Imprimir el informe", "Print the report");
+    add("B_Envia", "toolTip", "Enviar E-mail", "Enviar correo", "Send E-mail");
+    add("B_Sair", "toolTip", "Fechar a janela", "Cierre la ventana", "Close the window");
+
+    add(kDialogTexts, "Warning", "Warning", "Advertencia", "Warning");
+    add(kDialogTexts, "Error", "Error", "Error", "Error");
+    add(kDialogTexts, "Information", "Information", "Información", "Information");
+    add(kDialogTexts, "Confirm", "Confirm", "Confirmar", "Confirm");
+    add(kDialogTexts, "Yes", "&Yes", "&Sí", "&Yes");
+    add(kDialogTexts, "No", "&No", "&No", "&No");
+    add(kDialogTexts, "OK", "OK", "OK", "OK");
+    add(kDialogTexts, "Cancel", "Cancel", "Cancelar", "Cancel");
+    add(kDialogTexts, "Abort", "&Abort", "&Abortar", "&Abort");
+    add(kDialogTexts, "Retry", "&Retry", "&Reintente", "&Retry");
+    add(kDialogTexts, "Ignore", "&Ignore", "&Pasar por alto", "&Ignore");
+    add(kDialogTexts, "All", "&All", "&Todo", "&All");
+    add(kDialogTexts, "NoToAll", "N&o to All", "N&o a todo", "N&o to All");
+    add(kDialogTexts, "YesToAll", "Yes to &All", "Sí &a todo", "Yes to &All");
+    add(kDialogTexts, "Help", "&Help", "&Ayudar", "&Help");
+
+    t->link(QString::fromLatin1(kDispatcherPath));
+    if (lang::LangDispatcher* d = t->dispatcher())
+        connect(d, &lang::LangDispatcher::activeLanguageChanged, this, [this](int l) { applyDialogTexts(l); });
+}
+
+void TF_Print_Form5::applyDialogTexts(int language) {
+    auto caption = [&](const char* key) {
+        return siLang_F_Print_Form5->text(QString::fromLatin1(kDialogTexts), key, language);
+    };
+    app::Application::DialogTexts texts;
+    texts.warning = caption("Warning");
+    texts.error = caption("Error");
+    texts.information = caption("Information");
+    texts.confirmation = caption("Confirm");
+    texts.yes = caption("Yes");
+    texts.no = caption("No");
+    texts.ok = caption("OK");
+    texts.cancel = caption("Cancel");
+    texts.abort = caption("Abort");
+    texts.retry = caption("Retry");
+    texts.ignore = caption("Ignore");
+    app::Application::instance().setDialogTexts(texts);
+}
+
+void TF_Print_Form5::bindClick(QAbstractButton* button, ClickHandler handler) { clicks_[button] = std::move(handler); }
+
+TF_Print_Form5::ClickHandler TF_Print_Form5::boundClick(QAbstractButton* button) const {
+    const auto it = clicks_.find(button);
+    return it == clicks_.end() ? ClickHandler() : it->second;
+}
+
+void TF_Print_Form5::runCreateHandlers() {
+    if (created_)
+        return;
+    created_ = true;
+    app::Application::instance().guard([this] { FormCreate(this); });
+}
+
+// --- handlers -----------------------------------------------------------------
+
+void TF_Print_Form5::FormCreate(QObject*) {
+    app::Application::instance().processMessages();
+    EventoVisualizaFilho = boundClick(B_Visualiza);
+    EventoImprimeFilho = boundClick(B_Imprime);
+    bindClick(B_Visualiza, [this](QObject* s) { VisualizaProtegido(s); });
+    bindClick(B_Imprime, [this](QObject* s) { ImprimeProtegido(s); });
+    BotaoClicado = false;
+}
+
+void TF_Print_Form5::FormShow(QObject*) {}
+
+void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
+    if (Key != QChar(u'\r'))
+        return;
+    QWidget* active = focusWidget();
+    if (auto* grid = enclosing<QAbstractItemView>(active)) {
+        // Enter walks the columns of the current row and wraps to the first.
+        QAbstractItemModel* model = grid->model();
+        const QModelIndex current = grid->currentIndex();
+        if (model && current.isValid()) {
+            const int columns = model->columnCount(current.parent());
+            const int next = current.column() < columns - 1 ? current.column() + 1 : 0;
+            grid->setCurrentIndex(model->index(current.row(), next, current.parent()));
+        }
+        return;
+    }
+    if (isMemo(active))
+        return; // a new line
+    Key = QChar();
+    focusNextPrevChild(true);
+}
+
+void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+
+void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+
+void TF_Print_Form5::B_SairClick(QObject*) { close(); }
+
+void TF_Print_Form5::ToolButton6Click(QObject*) { close(); }
+
+QPrinter* TF_Print_Form5::Printer() {
+    if (!printer_)
+        printer_ = std::make_unique<QPrinter>();
+    return printer_.get();
+}
+
+QPrintDialog* TF_Print_Form5::PrintDialog1() {
+    if (!printDialog_) {
+        printDialog_ = new QPrintDialog(Printer(), this);
+        printDialog_->setObjectName(QStringLiteral("PrintDialog1"));
+        printDialog_->setOption(QAbstractPrintDialog::PrintPageRange, true);
+    }
+    return printDialog_;
+}
+
+void TF_Print_Form5::B_ConfiguraClick(QObject*) { PrintDialog1()->exec(); }
+
+// --- guard ----------------------------------------------------------------------
+
+void TF_Print_Form5::runGuarded(const ClickHandler& saved, QObject* Sender) {
+    // The field being edited finishes its edit (its exit handling runs) first.
+    if (QWidget* active = focusWidget())
+        active->clearFocus();
+    if (BotaoClicado)
+        throw SilentAbort();
+    BotaoClicado = true;
+    const auto reset = qScopeGuard([this] { BotaoClicado = false; });
+    if (saved)
+        saved(Sender);
+}
+
+void TF_Print_Form5::VisualizaProtegido(QObject* Sender) { runGuarded(EventoVisualizaFilho, Sender); }
+
+void TF_Print_Form5::ImprimeProtegido(QObject* Sender) { runGuarded(EventoImprimeFilho, Sender); }
+
+// --- operations -------------------------------------------------------------------
+
+void TF_Print_Form5::Preview(QObject*, report::Report* Report) {
+    const PreviewRunner runner = previewRunner();
+    if (!runner)
+        throw Failure(QStringLiteral("Visualização indisponível."));
+    runner(Report);
+}
+
+// The export operations live with the export module; until it is part of the
+// build these refuse, and their buttons stay hidden.
+void TF_Print_Form5::exportar_excel(data::Dataset*, const QString&, qint32) {
+    throw Failure(QStringLiteral("Exportação indisponível."));
+}
+
+void TF_Print_Form5::exportar_excel2(data::Dataset*, const QString&) {
+    throw Failure(QStringLiteral("Exportação indisponível."));
+}
+
+void TF_Print_Form5::exportar_pdf(report::Report*, const QString&) {
+    throw Failure(QStringLiteral("Exportação indisponível."));
+}
+
+void TF_Print_Form5::exportar_relatorio(data::Dataset*, report::Report*, qint32) {
+    throw Failure(QStringLiteral("Exportação indisponível."));
+}
+
+// --- events -------------------------------------------------------------------------
+
+void TF_Print_Form5::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        runCreateHandlers();
+        if (!centred_) {
+            centred_ = true;
+            if (QScreen* s = screen())
+                move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+        }
+        app::Application::instance().guard([this] { FormShow(this); });
+    }
+    QDialog::showEvent(event);
+}
+
+void TF_Print_Form5::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Panel_ToolBar->setGeometry(0, 0, width(), kToolBarHeight);
+}
+
+void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
+    // No Esc-closes and no default button here: descendants decide.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel_ToolBar && event->type() == QEvent::Resize) {
+        const int w = Panel_ToolBar->width();
+        Panel_TopToolBar->setGeometry(0, 0, w, 5);
+        ToolBar1->setGeometry(0, 5, w, 30);
+        Bevel_Panel->setGeometry(0, kToolBarHeight - 3, w, 3);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // Once per key: at the focused control, or at the window when none has it.
+    if (target->window() != this || !(target == QApplication::focusWidget() || (target == this && !focusWidget())))
+        return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    QChar key;
+    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
+        key = QChar(u'\r');
+    else if (keyEvent->text().size() == 1)
+        key = keyEvent->text().at(0);
+    if (key.isNull())
+        return false;
+    app::Application::instance().guard([&] { FormKeyPress(this, key); });
+    return key.isNull();
+}
+
+} // namespace talmo::framework
