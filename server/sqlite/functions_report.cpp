@@ -1,7 +1,449 @@
+// SQLite versions of the stock and cost functions that the income statement
+// calls, with the same contracts as the PostgreSQL ones in
+// server/postgresql/report/20_report_functions.sql.
+//
+// Each function answers through a statement prepared once per connection on
+// that same connection (the movements of one material in one warehouse, the
+// entry items of one material), so a call reads an index range and never
+// scans a table. The statements are finalized when the connection closes:
+// SQLite refuses to close a connection that still has prepared statements,
+// and the close trace event comes before that check.
+//
+// ppl_saldo_estoque_atual is a table function on PostgreSQL; here it is an
+// eponymous virtual table with four hidden argument columns, so the same
+// "(SELECT quantidade FROM ppl_saldo_estoque_atual(...))" runs on both.
 #include "functions_report.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace talmo::server {
 
-void registerReportFunctions(sqlite3* /*db*/) {}
+namespace {
+
+enum Statement {
+    SaldoQuantidade,
+    SaldoEstoque,
+    CustoMedio,
+    FatorConversao,
+    StatementCount
+};
+
+const char* const kSql[StatementCount] = {
+    // ppl_saldo_estoque_atual(empresa, almoxarifado, material, data)
+    "SELECT sum(quantidade), count(*) FROM talmo_mat.movimento_estoque"
+    " WHERE codigo_material = ?3 AND codigo_almoxarifado = ?2 AND data <= ?4 AND codigo_empresa = ?1",
+    // estoque_atual_almoxarifado(material, almoxarifado, data)
+    "SELECT coalesce(sum(quantidade_estoque), 0) FROM talmo_mat.movimento_estoque"
+    " WHERE codigo_material = ?1 AND codigo_almoxarifado = ?2 AND data <= ?3",
+    // custo_medio(material, data, empresa): value and quantity in the stock unit
+    "SELECT sum(coalesce(i.valor_mercadoria, 0) + coalesce(i.valor_ipi, 0) + coalesce(i.valor_icms_st, 0)"
+    "          + coalesce(i.valor_frete, 0) + coalesce(i.despesas_acessorias, 0) - coalesce(i.desconto_nota, 0)),"
+    "       sum(i.quantidade * coalesce(cu.fator, 1))"
+    "  FROM talmo_mat.item_entrada i"
+    "  JOIN talmo_mat.nota_entrada n ON n.sequencial_nota_entrada = i.sequencial_nota_entrada"
+    "  LEFT JOIN talmo_mat.conversao_unidade cu"
+    "         ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada"
+    " WHERE i.codigo_material = ?1 AND n.codigo_empresa = ?3 AND n.situacao = 'F' AND n.data_entrada <= ?2",
+    // quantidade_convertida(material, quantidade, unidade)
+    "SELECT fator FROM talmo_mat.conversao_unidade WHERE codigo_material = ?1 AND unidade = ?2",
+};
+
+// The prepared statements of one connection.
+struct Cache {
+    sqlite3* db = nullptr;
+    std::array<sqlite3_stmt*, StatementCount> statements{};
+    int references = 0;
+
+    void finalizeAll() {
+        for (auto& s : statements) {
+            sqlite3_finalize(s);
+            s = nullptr;
+        }
+    }
+};
+
+std::mutex cachesMutex;
+std::map<sqlite3*, Cache*> caches;
+
+void release(void* p) {
+    auto* cache = static_cast<Cache*>(p);
+    std::lock_guard lock(cachesMutex);
+    if (--cache->references > 0)
+        return;
+    cache->finalizeAll();
+    auto it = caches.find(cache->db);
+    if (it != caches.end() && it->second == cache)
+        caches.erase(it);
+    delete cache;
+}
+
+int onTrace(unsigned type, void* p, void*, void*) {
+    if (type == SQLITE_TRACE_CLOSE)
+        static_cast<Cache*>(p)->finalizeAll();
+    return 0;
+}
+
+// A reset statement of the cache, prepared on first use; null with the
+// connection's error message in *error when it cannot be prepared.
+sqlite3_stmt* statement(Cache* cache, Statement which, std::string* error) {
+    sqlite3_stmt*& s = cache->statements[which];
+    if (!s && sqlite3_prepare_v3(cache->db, kSql[which], -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+        *error = sqlite3_errmsg(cache->db);
+        s = nullptr;
+    }
+    return s;
+}
+
+// Steps a statement to its one row; false with the message in *error on failure.
+bool stepRow(sqlite3* db, sqlite3_stmt* s, std::string* error) {
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW)
+        return true;
+    *error = rc == SQLITE_DONE ? std::string("no row") : std::string(sqlite3_errmsg(db));
+    sqlite3_reset(s);
+    return false;
+}
+
+void resultColumn(sqlite3_context* ctx, sqlite3_stmt* s, int column) {
+    if (sqlite3_column_type(s, column) == SQLITE_NULL)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_double(ctx, sqlite3_column_double(s, column));
+}
+
+bool anyNull(int argc, sqlite3_value** argv) {
+    for (int i = 0; i < argc; ++i)
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            return true;
+    return false;
+}
+
+// --- somar_dias(data, dias) --------------------------------------------------
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).
+long long daysFromCivil(long long y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + (long long)doe - 719468;
+}
+
+void civilFromDays(long long z, long long* y, unsigned* m, unsigned* d) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = doy - (153 * mp + 2) / 5 + 1;
+    *m = mp < 10 ? mp + 3 : mp - 9;
+    *y = (long long)yoe + era * 400 + (*m <= 2);
+}
+
+// The day of a date-time text ("yyyy-MM-dd", optionally followed by a time)
+// plus a number of days, as "yyyy-MM-dd 00:00:00", the form dates are stored in.
+void somarDias(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (anyNull(argc, argv)) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    int y = 0, m = 0, d = 0;
+    char sep1 = 0, sep2 = 0;
+    if (!text || std::strlen(text) < 10 || std::sscanf(text, "%4d%c%2d%c%2d", &y, &sep1, &m, &sep2, &d) != 5
+        || sep1 != '-' || sep2 != '-' || m < 1 || m > 12 || d < 1 || d > 31
+        || (std::strlen(text) > 10 && text[10] != ' ' && text[10] != 'T')) {
+        std::string message = "somar_dias: not a date: ";
+        message += text ? text : "";
+        sqlite3_result_error(ctx, message.c_str(), -1);
+        return;
+    }
+    long long year = 0;
+    unsigned month = 0, day = 0;
+    civilFromDays(daysFromCivil(y, unsigned(m), unsigned(d)) + sqlite3_value_int64(argv[1]), &year, &month, &day);
+    char out[64];
+    std::snprintf(out, sizeof out, "%04lld-%02u-%02u 00:00:00", year, month, day);
+    sqlite3_result_text(ctx, out, -1, SQLITE_TRANSIENT);
+}
+
+// --- scalar functions over the cache ----------------------------------------
+
+template <Statement which>
+void runCached(sqlite3_context* ctx, int argc, sqlite3_value** argv, int resultColumnIndex) {
+    auto* cache = static_cast<Cache*>(sqlite3_user_data(ctx));
+    std::string error;
+    sqlite3_stmt* s = statement(cache, which, &error);
+    if (!s) {
+        sqlite3_result_error(ctx, error.c_str(), -1);
+        return;
+    }
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(s, i + 1, argv[i]);
+    if (!stepRow(cache->db, s, &error)) {
+        sqlite3_result_error(ctx, error.c_str(), -1);
+        return;
+    }
+    resultColumn(ctx, s, resultColumnIndex);
+    sqlite3_reset(s);
+}
+
+// estoque_atual_almoxarifado(material, almoxarifado, data)
+void estoqueAtualAlmoxarifado(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    runCached<SaldoEstoque>(ctx, argc, argv, 0);
+}
+
+// custo_medio(material, data, empresa): null without entries or quantity.
+void custoMedio(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    auto* cache = static_cast<Cache*>(sqlite3_user_data(ctx));
+    std::string error;
+    sqlite3_stmt* s = statement(cache, CustoMedio, &error);
+    if (!s) {
+        sqlite3_result_error(ctx, error.c_str(), -1);
+        return;
+    }
+    for (int i = 0; i < argc; ++i)
+        sqlite3_bind_value(s, i + 1, argv[i]);
+    if (!stepRow(cache->db, s, &error)) {
+        sqlite3_result_error(ctx, error.c_str(), -1);
+        return;
+    }
+    const bool absent = sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL
+                        || sqlite3_column_double(s, 1) == 0.0;
+    if (absent)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_double(ctx, sqlite3_column_double(s, 0) / sqlite3_column_double(s, 1));
+    sqlite3_reset(s);
+}
+
+// quantidade_convertida(material, quantidade, unidade)
+void quantidadeConvertida(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* cache = static_cast<Cache*>(sqlite3_user_data(ctx));
+    std::string error;
+    sqlite3_stmt* s = statement(cache, FatorConversao, &error);
+    if (!s) {
+        sqlite3_result_error(ctx, error.c_str(), -1);
+        return;
+    }
+    sqlite3_bind_value(s, 1, argv[0]);
+    sqlite3_bind_value(s, 2, argv[2]);
+    double factor = 1.0;
+    const int rc = sqlite3_step(s);
+    if (rc == SQLITE_ROW) {
+        if (sqlite3_column_type(s, 0) != SQLITE_NULL)
+            factor = sqlite3_column_double(s, 0);
+    } else if (rc != SQLITE_DONE) {
+        sqlite3_result_error(ctx, sqlite3_errmsg(cache->db), -1);
+        sqlite3_reset(s);
+        return;
+    }
+    sqlite3_reset(s);
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[1]) * factor);
+}
+
+// --- ppl_saldo_estoque_atual as an eponymous virtual table ----------------
+
+enum SaldoColumn { ColQuantidade, ColEmpresa, ColAlmoxarifado, ColMaterial, ColData, ColumnCount };
+
+struct SaldoTable {
+    sqlite3_vtab base{};
+    Cache* cache = nullptr;
+};
+
+struct SaldoCursor {
+    sqlite3_vtab_cursor base{};
+    bool hasRow = false;
+    bool eof = true;
+    double quantidade = 0;
+    bool quantidadeNull = true;
+    std::array<sqlite3_value*, 4> args{};
+
+    void clearArgs() {
+        for (auto& a : args) {
+            sqlite3_value_free(a);
+            a = nullptr;
+        }
+    }
+};
+
+int saldoConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    const int rc = sqlite3_declare_vtab(db,
+        "CREATE TABLE x(quantidade, empresa HIDDEN, almoxarifado HIDDEN, material HIDDEN, data HIDDEN)");
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* table = new SaldoTable;
+    table->cache = static_cast<Cache*>(aux);
+    *out = &table->base;
+    return SQLITE_OK;
+}
+
+int saldoDisconnect(sqlite3_vtab* vtab) {
+    delete reinterpret_cast<SaldoTable*>(vtab);
+    return SQLITE_OK;
+}
+
+// All four arguments must be given: a plan without one of them is refused.
+int saldoBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    int seen[ColumnCount] = {-1, -1, -1, -1, -1};
+    bool unusable = false;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.iColumn < ColEmpresa || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        if (!c.usable) {
+            unusable = true;
+            continue;
+        }
+        seen[c.iColumn] = i;
+    }
+    for (int col = ColEmpresa; col < ColumnCount; ++col) {
+        if (seen[col] < 0)
+            return unusable ? SQLITE_CONSTRAINT : SQLITE_ERROR;
+        info->aConstraintUsage[seen[col]].argvIndex = col;
+        info->aConstraintUsage[seen[col]].omit = 1;
+    }
+    info->estimatedCost = 10;
+    info->estimatedRows = 1;
+    info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+    return SQLITE_OK;
+}
+
+int saldoOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    auto* cursor = new SaldoCursor;
+    *out = &cursor->base;
+    return SQLITE_OK;
+}
+
+int saldoClose(sqlite3_vtab_cursor* base) {
+    auto* cursor = reinterpret_cast<SaldoCursor*>(base);
+    cursor->clearArgs();
+    delete cursor;
+    return SQLITE_OK;
+}
+
+int saldoFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+    auto* cursor = reinterpret_cast<SaldoCursor*>(base);
+    auto* table = reinterpret_cast<SaldoTable*>(base->pVtab);
+    cursor->clearArgs();
+    cursor->eof = true;
+    if (argc != 4)
+        return SQLITE_ERROR;
+    for (int i = 0; i < 4; ++i)
+        cursor->args[size_t(i)] = sqlite3_value_dup(argv[i]);
+    std::string error;
+    sqlite3_stmt* s = statement(table->cache, SaldoQuantidade, &error);
+    if (s) {
+        for (int i = 0; i < 4; ++i)
+            sqlite3_bind_value(s, i + 1, argv[i]);
+        if (stepRow(table->cache->db, s, &error)) {
+            cursor->eof = sqlite3_column_int64(s, 1) == 0;
+            cursor->quantidadeNull = sqlite3_column_type(s, 0) == SQLITE_NULL;
+            cursor->quantidade = sqlite3_column_double(s, 0);
+            sqlite3_reset(s);
+            return SQLITE_OK;
+        }
+    }
+    sqlite3_free(base->pVtab->zErrMsg);
+    base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());
+    return SQLITE_ERROR;
+}
+
+int saldoNext(sqlite3_vtab_cursor* base) {
+    reinterpret_cast<SaldoCursor*>(base)->eof = true;
+    return SQLITE_OK;
+}
+
+int saldoEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<SaldoCursor*>(base)->eof ? 1 : 0; }
+
+int saldoColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
+    auto* cursor = reinterpret_cast<SaldoCursor*>(base);
+    if (column == ColQuantidade) {
+        if (cursor->quantidadeNull)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_double(ctx, cursor->quantidade);
+    } else {
+        sqlite3_result_value(ctx, cursor->args[size_t(column - ColEmpresa)]);
+    }
+    return SQLITE_OK;
+}
+
+int saldoRowid(sqlite3_vtab_cursor*, sqlite_int64* rowid) {
+    *rowid = 1;
+    return SQLITE_OK;
+}
+
+const sqlite3_module saldoModule = {
+    0,                // iVersion
+    nullptr,          // xCreate: eponymous only
+    saldoConnect,
+    saldoBestIndex,
+    saldoDisconnect,
+    nullptr,          // xDestroy
+    saldoOpen,
+    saldoClose,
+    saldoFilter,
+    saldoNext,
+    saldoEof,
+    saldoColumn,
+    saldoRowid,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+} // namespace
+
+void registerReportFunctions(sqlite3* db) {
+    Cache* cache = nullptr;
+    {
+        std::lock_guard lock(cachesMutex);
+        auto it = caches.find(db);
+        if (it != caches.end())
+            return; // already registered on this connection
+        cache = new Cache;
+        cache->db = db;
+        caches[db] = cache;
+    }
+    const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    // Reading tables, these depend on the data: not deterministic.
+    const int reading = SQLITE_UTF8;
+    sqlite3_create_function_v2(db, "somar_dias", 2, deterministic | SQLITE_INNOCUOUS, nullptr, somarDias,
+                               nullptr, nullptr, nullptr);
+    struct Scalar {
+        const char* name;
+        int args;
+        void (*fn)(sqlite3_context*, int, sqlite3_value**);
+    };
+    const Scalar scalars[] = {
+        {"estoque_atual_almoxarifado", 3, estoqueAtualAlmoxarifado},
+        {"custo_medio", 3, custoMedio},
+        {"quantidade_convertida", 3, quantidadeConvertida},
+    };
+    for (const auto& f : scalars) {
+        {
+            std::lock_guard lock(cachesMutex);
+            ++cache->references;
+        }
+        sqlite3_create_function_v2(db, f.name, f.args, reading, cache, f.fn, nullptr, nullptr, release);
+    }
+    {
+        std::lock_guard lock(cachesMutex);
+        ++cache->references;
+    }
+    sqlite3_create_module_v2(db, "ppl_saldo_estoque_atual", &saldoModule, cache, release);
+    sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onTrace, cache);
+}
 
 } // namespace talmo::server

@@ -1,0 +1,65 @@
+-- Stock and cost functions that the income statement calls. Each answers from
+-- an index: the movements of one material in one warehouse, the entry items
+-- of one material.
+
+-- The day of a date-time plus a number of days, at midnight.
+CREATE OR REPLACE FUNCTION talmo.somar_dias(p_data timestamp, p_dias integer)
+RETURNS timestamp(0) LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+    SELECT CAST(date_trunc('day', p_data) + make_interval(days => p_dias) AS timestamp(0))
+$$;
+
+-- Stock of a material in units in a warehouse of a company at the end of a
+-- day: one row when the material has any movement there up to that day, none
+-- otherwise.
+CREATE OR REPLACE FUNCTION talmo_mat.ppl_saldo_estoque_atual(
+    p_empresa integer, p_almoxarifado integer, p_material integer, p_data timestamp)
+RETURNS TABLE (quantidade numeric) LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT sum(me.quantidade)
+      FROM talmo_mat.movimento_estoque me
+     WHERE me.codigo_material = p_material
+       AND me.codigo_almoxarifado = p_almoxarifado
+       AND me.data <= p_data
+       AND me.codigo_empresa = p_empresa
+    HAVING count(*) > 0
+$$;
+
+-- Stock balance of a material in a warehouse at the end of a day, in the
+-- material's stock unit; 0 without movements.
+CREATE OR REPLACE FUNCTION talmo_mat.estoque_atual_almoxarifado(
+    p_material integer, p_almoxarifado integer, p_data timestamp)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT coalesce(sum(me.quantidade_estoque), 0)
+      FROM talmo_mat.movimento_estoque me
+     WHERE me.codigo_material = p_material
+       AND me.codigo_almoxarifado = p_almoxarifado
+       AND me.data <= p_data
+$$;
+
+-- A quantity in an entry unit converted into the material's stock unit; a
+-- unit without a conversion row is the stock unit itself.
+CREATE OR REPLACE FUNCTION talmo_mat.quantidade_convertida(
+    p_material integer, p_quantidade numeric, p_unidade varchar)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT p_quantidade * coalesce(
+        (SELECT cu.fator FROM talmo_mat.conversao_unidade cu
+          WHERE cu.codigo_material = p_material AND cu.unidade = p_unidade), 1)
+$$;
+
+-- Average unit cost (per stock unit) of a material for a company at the end
+-- of a day: the value of its entries in finished invoices up to that day over
+-- their quantity in the stock unit; absent without entries.
+CREATE OR REPLACE FUNCTION talmo_mat.custo_medio(
+    p_material integer, p_data timestamp, p_empresa integer)
+RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+    SELECT sum(coalesce(i.valor_mercadoria, 0) + coalesce(i.valor_ipi, 0) + coalesce(i.valor_icms_st, 0)
+               + coalesce(i.valor_frete, 0) + coalesce(i.despesas_acessorias, 0) - coalesce(i.desconto_nota, 0))
+           / nullif(sum(i.quantidade * coalesce(cu.fator, 1)), 0)
+      FROM talmo_mat.item_entrada i
+      JOIN talmo_mat.nota_entrada n ON n.sequencial_nota_entrada = i.sequencial_nota_entrada
+      LEFT JOIN talmo_mat.conversao_unidade cu
+             ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
+     WHERE i.codigo_material = p_material
+       AND n.codigo_empresa = p_empresa
+       AND n.situacao = 'F'
+       AND n.data_entrada <= p_data
+$$;

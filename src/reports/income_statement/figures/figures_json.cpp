@@ -1,0 +1,110 @@
+#include "figures_json.h"
+
+#include "income_figures.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace talmo::income {
+
+QByteArray jsonNumber(double value) {
+    if (!std::isfinite(value))
+        return QByteArrayLiteral("null");
+    if (value == 0)
+        return QByteArrayLiteral("0"); // also -0
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QByteArray::number(qint64(value));
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return QByteArray(text);
+}
+
+QByteArray jsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        switch (c) {
+        case u'"': out += QStringLiteral("\\\""); break;
+        case u'\\': out += QStringLiteral("\\\\"); break;
+        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\r': out += QStringLiteral("\\r"); break;
+        case u'\t': out += QStringLiteral("\\t"); break;
+        default:
+            if (c < 0x20)
+                out += QStringLiteral("\\u%1").arg(unsigned(c), 4, 16, QLatin1Char('0'));
+            else
+                out += ch;
+        }
+    }
+    out += u'"';
+    return out.toUtf8();
+}
+
+namespace {
+
+QByteArray jsonValue(const QVariant& value, data::FieldType type) {
+    if (value.isNull() || !value.isValid())
+        return QByteArrayLiteral("null");
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return jsonNumber(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
+    default:
+        break;
+    }
+    if (type == data::FieldType::Float || type == data::FieldType::Integer) {
+        bool ok = false;
+        const double number = value.toString().toDouble(&ok);
+        if (ok)
+            return jsonNumber(number);
+    }
+    return jsonString(value.toString());
+}
+
+} // namespace
+
+QByteArray datasetJson(const data::Dataset& dataset, int indent) {
+    const QByteArray pad(indent, ' ');
+    const QByteArray rowPad(indent + 2, ' ');
+    const QByteArray fieldPad(indent + 4, ' ');
+    QList<QByteArray> keys;
+    for (int c = 0; c < dataset.fieldCount(); ++c)
+        keys << jsonString(dataset.fieldAt(c).fieldName().toUpper());
+    if (dataset.recordCount() == 0)
+        return QByteArrayLiteral("[]");
+    QByteArray out = "[\n";
+    for (int r = 0; r < dataset.recordCount(); ++r) {
+        out += rowPad + "{";
+        for (int c = 0; c < dataset.fieldCount(); ++c) {
+            out += c == 0 ? "\n" : ",\n";
+            out += fieldPad + keys[c] + ": " + jsonValue(dataset.valueAt(r, c), dataset.fieldAt(c).dataType());
+        }
+        out += "\n" + rowPad + "}";
+        out += r + 1 < dataset.recordCount() ? ",\n" : "\n";
+    }
+    out += pad + "]";
+    return out;
+}
+
+QByteArray figuresJson(IncomeFigures& figures) {
+    QByteArray out = "{\n";
+    const QStringList& names = statementNames();
+    for (int i = 0; i < names.size(); ++i) {
+        data::Query* q = figures.query(names[i]);
+        out += "  " + jsonString(names[i]) + ": ";
+        out += q && q->active() ? datasetJson(*q, 2) : QByteArrayLiteral("[]");
+        out += i + 1 < names.size() ? ",\n" : "\n";
+    }
+    out += "}\n";
+    return out;
+}
+
+} // namespace talmo::income

@@ -1,0 +1,27 @@
+#pragma once
+// The figures as JSON: each statement a list of rows in the statement's
+// order, each row an object keyed by the column names in upper case, in the
+// statement's column order; numbers as JSON numbers, absent values as null.
+//
+// Numbers are written with 15 significant digits: the engines compute in
+// exact decimals (PostgreSQL) or binary doubles (SQLite), and the digits
+// beyond the fifteenth are noise of the latter.
+#include "data/dataset.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace talmo::income {
+
+class IncomeFigures;
+
+QByteArray jsonNumber(double value);
+QByteArray jsonString(const QString& text);
+
+// "[ {row}, ... ]" of every row of an open dataset; the cursor does not move.
+QByteArray datasetJson(const data::Dataset& dataset, int indent = 2);
+
+// One object with the five statements under their names.
+QByteArray figuresJson(IncomeFigures& figures);
+
+} // namespace talmo::income

@@ -1,0 +1,69 @@
+#pragma once
+// The figures of the income-statement report: its five statements on the
+// alias "Data_Base" and the run that opens them in order, each fed with
+// figures of the ones before. No user interface here: the report window and
+// the figures command both drive this class and read its queries.
+#include "data/query.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace talmo::income {
+
+// Statement names, in the order the run opens them after the company list.
+inline const QStringList& statementNames() {
+    static const QStringList names{QStringLiteral("Q_Empresa"), QStringLiteral("Qr_Relatorio"),
+                                   QStringLiteral("Qr_DespesaContabil"),
+                                   QStringLiteral("Qr_LucroBrutoAtualizado"), QStringLiteral("Qr_LucroLiquido")};
+    return names;
+}
+
+// Lines of a statement kept in the report's resources; throws Failure for an
+// unknown name.
+QStringList statementSql(const QString& name);
+
+// The message shown when the period has nothing to report.
+QString noDataMessage();
+
+struct RunParameters {
+    double empresa = 0;          // company code, bound as a floating-point number
+    QDateTime dataInicial;       // start of the period, at midnight
+    QDateTime dataFinal;         // end of the period, at midnight
+    bool objetoCusto = false;    // expense statement broken down by cost object
+};
+
+class IncomeFigures : public QObject {
+    Q_OBJECT
+public:
+    explicit IncomeFigures(const QString& alias = QStringLiteral("Data_Base"), QObject* parent = nullptr);
+
+    data::Query& empresa() { return *qEmpresa_; }
+    data::Query& relatorio() { return *qrRelatorio_; }
+    data::Query& despesaContabil() { return *qrDespesaContabil_; }
+    data::Query& lucroBrutoAtualizado() { return *qrLucroBrutoAtualizado_; }
+    data::Query& lucroLiquido() { return *qrLucroLiquido_; }
+    // By statement name; nullptr for an unknown one.
+    data::Query* query(const QString& name);
+
+    // Opens the company list.
+    void openEmpresas();
+
+    // One run: Qr_Relatorio, and unless it is empty Qr_DespesaContabil,
+    // Qr_LucroBrutoAtualizado and Qr_LucroLiquido. Returns false when
+    // Qr_Relatorio has no row; the other three then keep their state. A
+    // statement the server rejects throws DatabaseError and stops the run.
+    bool run(const RunParameters& parameters);
+
+private:
+    data::Query* make(const QString& name);
+
+    data::Query* qEmpresa_;
+    data::Query* qrRelatorio_;
+    data::Query* qrDespesaContabil_;
+    data::Query* qrLucroBrutoAtualizado_;
+    data::Query* qrLucroLiquido_;
+};
+
+} // namespace talmo::income

@@ -1,0 +1,148 @@
+#include "income_report.h"
+
+#include "dataset_cursor.h"
+
+#include "app/exceptions.h"
+#include "report/report_devices.h"
+#include "report/report_generator.h"
+
+namespace talmo::income::layout {
+
+using namespace talmo::report;
+
+namespace {
+
+const QString kDespesaPipeline = QStringLiteral("ppBDEPipeline_DespesaContabil");
+
+template <class T> T& need(Report& r, const QString& name) {
+    T* o = r.object<T>(name);
+    if (!o)
+        throw Failure(QStringLiteral("Report layout: no %1").arg(name));
+    return *o;
+}
+
+Band& needBand(Report& r, const QString& name) {
+    Band* b = r.findBand(name);
+    if (!b)
+        throw Failure(QStringLiteral("Report layout: no band %1").arg(name));
+    return *b;
+}
+
+// Positions and heights set at run time are single-precision values.
+double single(double v) { return double(float(v)); }
+
+QString ask(const std::function<QString()>& f) { return f ? f() : QString(); }
+
+} // namespace
+
+IncomeStatementReport::IncomeStatementReport() : IncomeStatementReport(loadLayoutFile(QString::fromLatin1(kLayoutResource))) {}
+
+IncomeStatementReport::IncomeStatementReport(const QByteArray& layoutJson)
+    : IncomeStatementReport(loadLayout(layoutJson)) {}
+
+IncomeStatementReport::IncomeStatementReport(LoadedLayout layout) : layout_(std::move(layout)) { bind(); }
+
+IncomeStatementReport::~IncomeStatementReport() = default;
+
+void IncomeStatementReport::bind() {
+    Report& r = report();
+    r.setBeforePrint([this](Report&) { ppReportBeforePrint(); });
+    needBand(r, QStringLiteral("ppGroupFooterBand1")).setBeforePrint([this](Band&) { ppGroupFooterBand1BeforePrint(); });
+    // Every pipeline exists from the start, empty until a run binds it.
+    for (const PipelineSpec& p : layout_.pipelines) {
+        cursors_.push_back(std::make_unique<DatasetCursor>());
+        r.addPipeline(p.name, cursors_.back().get());
+    }
+}
+
+void IncomeStatementReport::setDatasets(const Datasets& d) {
+    for (size_t i = 0; i < layout_.pipelines.size(); ++i) {
+        const PipelineSpec& p = layout_.pipelines[i];
+        const data::Dataset* ds = p.dataset == u"Qr_Relatorio"              ? d.relatorio
+                                  : p.dataset == u"Qr_DespesaContabil"      ? d.despesaContabil
+                                  : p.dataset == u"Qr_LucroBrutoAtualizado" ? d.lucroBrutoAtualizado
+                                  : p.dataset == u"Qr_LucroLiquido"         ? d.lucroLiquido
+                                                                            : nullptr;
+        cursors_[i]->setDataset(ds);
+        report().addPipeline(p.name, cursors_[i].get());
+    }
+}
+
+void IncomeStatementReport::setPipeline(const QString& name, DataCursor* cursor) { report().addPipeline(name, cursor); }
+
+void IncomeStatementReport::applyRunSettings(bool c) {
+    Report& r = report();
+    for (const char* name : {"pplblCodigoObjetoCusto", "pplblDescricaoObjetoCusto", "ppDBTextCodigoObjetoCusto",
+                             "ppDBTextDescricaoObjetoCusto"})
+        need<ReportObject>(r, QString::fromLatin1(name)).setVisible(c);
+    needBand(r, QStringLiteral("ppGroupFooterBand3")).setVisible(c);
+
+    // Without cost objects the account columns take the place of the hidden ones.
+    auto& lblCodigo = need<ReportObject>(r, QStringLiteral("ppLblCodigoConta"));
+    auto& lblDescricao = need<ReportObject>(r, QStringLiteral("ppLblDescricaoConta"));
+    lblCodigo.setLeft(single(c ? 3.5158 : 0.0937));
+    lblDescricao.setLeft(single(c ? 3.9446 : 0.5226));
+    need<ReportObject>(r, QStringLiteral("ppDBTextDescricaoConta")).setLeft(lblDescricao.left());
+    need<ReportObject>(r, QStringLiteral("ppDBTextCodigoConta")).setLeft(lblCodigo.left());
+
+    need<CheckBox>(r, QStringLiteral("myCheckBoxQuebrarObjetoCusto")).setChecked(c);
+    needBand(r, QStringLiteral("ppGroupHeaderBand2")).setVisible(true);
+}
+
+void IncomeStatementReport::ppReportBeforePrint() {
+    Report& r = report();
+    // The logo is asked once in the report's life; later generations keep it.
+    auto& logo = need<Image>(r, QStringLiteral("ppImage1"));
+    if (logo.isVisible() && logo.tag() == 0) {
+        logo.setTag(1);
+        try {
+            const QImage img = header_.logotipo ? header_.logotipo() : QImage();
+            if (!img.isNull())
+                logo.setPicture(img.copy());
+        } catch (...) {
+            logo.clearPicture();
+        }
+    }
+    need<Label>(r, QStringLiteral("ppEmpresa")).setText(ask(header_.empresa));
+    need<Label>(r, QStringLiteral("ppDataBase"))
+        .setText(ask(header_.dataInicialTexto) + QStringLiteral(" a ") + ask(header_.dataFinalTexto));
+    need<Label>(r, QStringLiteral("ppNomeUsuario")).setText(ask(header_.usuario));
+}
+
+void IncomeStatementReport::ppGroupFooterBand1BeforePrint() {
+    Report& r = report();
+    // The footer prints after the last row: the pipeline still shows it.
+    double linha = 0;
+    if (DataCursor* c = r.pipelineCursor(kDespesaPipeline)) {
+        const QVariant v = c->value(QStringLiteral("LINHA_OBJETO_CUSTO"));
+        if (!v.isNull())
+            linha = v.toDouble();
+    }
+    const bool show = linha > 1;
+    for (const char* name : {"ppDBCalcValorObjetoCusto", "ppLineValor", "ppDBCalcPercentualObjetoCusto",
+                             "ppLinePercentual", "ppLineCredito", "ppLineDebito", "ppDBCalcCreditoObjetoCusto",
+                             "ppDBCalcDebitoObjetoCusto"})
+        need<ReportObject>(r, QString::fromLatin1(name)).setVisible(show);
+    Band& band = needBand(r, QStringLiteral("ppGroupFooterBand1"));
+    band.setHeight(single(0.1979));
+    if (linha == 1)
+        band.setHeight(single(0.065966666));
+}
+
+std::unique_ptr<PreparedDocument> IncomeStatementReport::generate() { return generateReport(report()); }
+
+bool IncomeStatementReport::writePdf(const QString& fileName) {
+    PdfOptions options;
+    options.title = QStringLiteral("Demonstrativo do Resultado do Exercício");
+    return exportPdf(report(), fileName, options);
+}
+
+bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, const QString& fileName) {
+    IncomeStatementReport report;
+    report.setHeaderSource(header);
+    report.setDatasets(datasets);
+    report.applyRunSettings(quebrarObjetoCusto);
+    return report.writePdf(fileName);
+}
+
+} // namespace talmo::income::layout

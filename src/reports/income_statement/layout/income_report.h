@@ -1,0 +1,100 @@
+#pragma once
+// The income-statement report ppReport: its layout comes from the resource
+// ppReport.json; this class binds the four pipelines, the header source and
+// the two print-time handlers, and applies the run's cost-object settings.
+// It knows no window and no database: the report window hands it datasets
+// and a HeaderSource.
+#include "layout_loader.h"
+
+#include "report/prepared_document.h"
+#include "report/report_template.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace talmo::data {
+class Dataset;
+}
+
+namespace talmo::income::layout {
+
+class DatasetCursor;
+
+// What the page header shows, asked at the start of every generation.
+struct HeaderSource {
+    // The company's logo; a null image when it has none. May throw: the
+    // header then prints without logo. Asked once in the report's life.
+    std::function<QImage()> logotipo;
+    // RAZAO_SOCIAL of the company list's current row.
+    std::function<QString()> empresa;
+    // The date editors' texts as displayed.
+    std::function<QString()> dataInicialTexto;
+    std::function<QString()> dataFinalTexto;
+    // The database user name.
+    std::function<QString()> usuario;
+};
+
+// The four statements the pipelines read; not owned, not opened here.
+struct Datasets {
+    const data::Dataset* relatorio = nullptr;            // Qr_Relatorio
+    const data::Dataset* despesaContabil = nullptr;      // Qr_DespesaContabil
+    const data::Dataset* lucroBrutoAtualizado = nullptr; // Qr_LucroBrutoAtualizado
+    const data::Dataset* lucroLiquido = nullptr;         // Qr_LucroLiquido
+};
+
+inline constexpr const char* kLayoutResource = ":/income_statement/layout/ppReport.json";
+
+class IncomeStatementReport {
+public:
+    // Loads the layout resource.
+    IncomeStatementReport();
+    // Loads another layout text (tests of the loader).
+    explicit IncomeStatementReport(const QByteArray& layoutJson);
+    ~IncomeStatementReport();
+    IncomeStatementReport(const IncomeStatementReport&) = delete;
+    IncomeStatementReport& operator=(const IncomeStatementReport&) = delete;
+
+    report::Report& report() { return *layout_.report; }
+    const std::vector<PipelineSpec>& pipelines() const { return layout_.pipelines; }
+    const QJsonObject& settings() const { return layout_.settings; }
+
+    void setHeaderSource(HeaderSource source) { header_ = std::move(source); }
+
+    // Binds each pipeline to its statement's dataset.
+    void setDatasets(const Datasets& datasets);
+    // Binds one pipeline to any cursor (rows held in memory...); not owned.
+    void setPipeline(const QString& name, report::DataCursor* cursor);
+
+    // The run's layout settings: cost-object columns and subtotals shown or
+    // hidden, account columns moved into their place when hidden, the header
+    // check box, and the group header rule made visible.
+    void applyRunSettings(bool quebrarObjetoCusto);
+
+    // Handlers, bound by the layout's object names.
+    void ppReportBeforePrint();
+    void ppGroupFooterBand1BeforePrint();
+
+    // Generates every page.
+    std::unique_ptr<report::PreparedDocument> generate();
+    // Generates straight into a PDF file; false when it cannot be written.
+    bool writePdf(const QString& fileName);
+
+private:
+    explicit IncomeStatementReport(LoadedLayout layout);
+    void bind();
+
+    LoadedLayout layout_;
+    HeaderSource header_;
+    std::vector<std::unique_ptr<DatasetCursor>> cursors_;
+};
+
+// One PDF of the report over the four statements of a run, with the
+// cost-object settings of the run: what the figures command writes.
+bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto,
+              const QString& fileName);
+
+} // namespace talmo::income::layout

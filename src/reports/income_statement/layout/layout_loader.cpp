@@ -1,0 +1,297 @@
+#include "layout_loader.h"
+
+#include "app/exceptions.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cmath>
+#include <functional>
+
+namespace talmo::income::layout {
+
+using namespace talmo::report;
+
+namespace {
+
+[[noreturn]] void fail(const QString& what) { throw Failure(QStringLiteral("Report layout: %1").arg(what)); }
+
+struct Loader {
+    Report* report = nullptr;
+    QString family = QStringLiteral("Arial");
+    // References resolved once every object exists.
+    std::vector<std::function<void()>> fixups;
+
+    // "8 bold italic": size in points, then styles.
+    struct FontSpec {
+        double size = 7;
+        bool bold = false;
+        bool italic = false;
+    };
+    static FontSpec parseFont(const QString& text, const QString& owner) {
+        FontSpec f;
+        const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
+        bool ok = !parts.isEmpty();
+        if (ok)
+            f.size = parts.front().toDouble(&ok);
+        if (!ok)
+            fail(QStringLiteral("font \"%1\" of %2").arg(text, owner));
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            if (parts[i] == u"bold")
+                f.bold = true;
+            else if (parts[i] == u"italic")
+                f.italic = true;
+            else
+                fail(QStringLiteral("font style \"%1\" of %2").arg(parts[i], owner));
+        }
+        return f;
+    }
+    // Height of one line of text at 96 dots per inch, as the designer sizes
+    // labels: 7 pt 0.1146, 8 pt 0.1354, 10 pt 0.1667, 14 pt 0.2292.
+    static double lineHeight(double points) { return std::ceil(points * 96.0 / 72.0 * 1.17) / 96.0; }
+
+    static QColor color(const QJsonValue& v, const QString& owner) {
+        const QString s = v.toString();
+        if (s == u"none")
+            return QColor();
+        QColor c = QColor::fromString(s);
+        if (!c.isValid())
+            fail(QStringLiteral("colour \"%1\" of %2").arg(s, owner));
+        return c;
+    }
+
+    static Qt::Alignment alignment(const QString& s, const QString& owner) {
+        if (s.isEmpty() || s == u"left")
+            return Qt::AlignLeft;
+        if (s == u"right")
+            return Qt::AlignRight;
+        if (s == u"center")
+            return Qt::AlignHCenter;
+        fail(QStringLiteral("alignment \"%1\" of %2").arg(s, owner));
+    }
+
+    void text(TextObject& t, const QJsonObject& o, bool hasHeight) {
+        const FontSpec f = parseFont(o.value(u"font").toString(QStringLiteral("7")), t.name());
+        t.setFont(family, f.size, f.bold, f.italic);
+        if (!hasHeight)
+            t.setHeight(lineHeight(f.size));
+        t.setAlignment(alignment(o.value(u"align").toString(), t.name()));
+        if (o.contains(u"color"))
+            t.setTextColor(color(o.value(u"color"), t.name()));
+        t.setTransparent(true);
+    }
+
+    void dataField(DBText& t, const QJsonObject& o) {
+        t.setDataField(o.value(u"pipeline").toString(), o.value(u"field").toString());
+        if (t.field().isEmpty())
+            fail(QStringLiteral("%1 has no field").arg(t.name()));
+        t.setDisplayFormat(o.value(u"format").toString());
+        t.setBlankWhenZero(o.value(u"blankWhenZero").toBool(false));
+    }
+
+    void object(Band& band, QJsonObject o, const QJsonObject& defaults) {
+        const QString type = o.value(u"type").toString();
+        const QString name = o.value(u"name").toString();
+        if (name.isEmpty())
+            fail(QStringLiteral("an object of %1 has no name").arg(band.name()));
+        if (report->findObject(name))
+            fail(QStringLiteral("object name %1 is used twice").arg(name));
+        const QJsonObject d = defaults.value(type).toObject();
+        for (auto it = d.begin(); it != d.end(); ++it)
+            if (!o.contains(it.key()))
+                o.insert(it.key(), it.value());
+
+        ReportObject* obj = nullptr;
+        if (type == u"label") {
+            auto* l = band.add<Label>(name);
+            l->setText(o.value(u"text").toString());
+            obj = l;
+        } else if (type == u"dbtext") {
+            auto* t = band.add<DBText>(name);
+            dataField(*t, o);
+            obj = t;
+        } else if (type == u"dbcalc") {
+            auto* c = band.add<DBCalc>(name);
+            dataField(*c, o);
+            c->setCalcType(CalcType::Sum);
+            const QString reset = o.value(u"resetGroup").toString();
+            if (!reset.isEmpty())
+                fixups.push_back([this, c, reset] {
+                    Group* g = report->findGroup(reset);
+                    if (!g)
+                        fail(QStringLiteral("%1 resets on unknown group %2").arg(c->name(), reset));
+                    c->setResetGroup(g);
+                });
+            obj = c;
+        } else if (type == u"sysvar") {
+            auto* s = band.add<SystemVariable>(name);
+            const QString v = o.value(u"variable").toString();
+            if (v == u"printDateTime")
+                s->setVariable(SystemVariableType::PrintDateTime);
+            else if (v == u"pageNumber")
+                s->setVariable(SystemVariableType::PageNumber);
+            else if (v == u"pageCount")
+                s->setVariable(SystemVariableType::PageCount);
+            else
+                fail(QStringLiteral("system variable \"%1\" of %2").arg(v, name));
+            s->setDisplayFormat(o.value(u"format").toString());
+            obj = s;
+        } else if (type == u"line") {
+            auto* l = band.add<Line>(name);
+            const QString pos = o.value(u"position").toString(QStringLiteral("top"));
+            l->setPosition(pos == u"left" ? LinePosition::Left : pos == u"right" ? LinePosition::Right
+                                                 : pos == u"bottom" ? LinePosition::Bottom
+                                                                    : LinePosition::Top);
+            const QString style = o.value(u"style").toString(QStringLiteral("solid"));
+            l->setStyle(style == u"dotted" ? LineStyle::Dotted : style == u"dashed" ? LineStyle::Dashed : LineStyle::Solid);
+            l->setWeight(o.value(u"weight").toDouble(0.75));
+            obj = l;
+        } else if (type == u"shape") {
+            auto* s = band.add<Shape>(name);
+            s->setShapeType(ShapeType::Rectangle);
+            s->setFillColor(color(o.value(u"fill"), name));
+            const QColor pen = color(o.value(u"pen"), name);
+            s->setPen(pen, pen.isValid() ? 0.75 : 0);
+            obj = s;
+        } else if (type == u"image") {
+            auto* im = band.add<Image>(name);
+            im->setStretch(o.value(u"stretch").toBool(true));
+            im->setKeepAspect(o.value(u"keepAspect").toBool(false));
+            im->setCenter(o.value(u"center").toBool(true));
+            obj = im;
+        } else if (type == u"checkbox") {
+            auto* c = band.add<CheckBox>(name);
+            c->setColor(color(o.value(u"color"), name));
+            obj = c;
+        } else if (type == u"subreport") {
+            SubReport* s = band.addSubReport(name);
+            body(s->child(), o.value(u"child").toObject());
+            const QString shift = o.value(u"shiftRelativeTo").toString();
+            if (!shift.isEmpty())
+                fixups.push_back([this, s, shift] {
+                    ReportObject* other = report->findObject(shift);
+                    if (!other)
+                        fail(QStringLiteral("%1 shifts below unknown %2").arg(s->name(), shift));
+                    s->setShiftRelativeTo(other);
+                });
+            obj = s;
+        } else {
+            fail(QStringLiteral("object type \"%1\" of %2").arg(type, name));
+        }
+
+        obj->setGeometry(o.value(u"left").toDouble(), o.value(u"top").toDouble(), o.value(u"width").toDouble(),
+                         o.value(u"height").toDouble());
+        obj->setVisible(o.value(u"visible").toBool(true));
+        if (auto* t = dynamic_cast<TextObject*>(obj))
+            text(*t, o, o.contains(u"height"));
+    }
+
+    void band(Band& b, const QJsonObject& o) {
+        b.setName(o.value(u"name").toString());
+        b.setHeight(o.value(u"height").toDouble());
+        b.setStretch(o.value(u"stretch").toBool(false));
+        b.setVisible(o.value(u"visible").toBool(true));
+        if (o.contains(u"shading"))
+            b.setAlternateShading(true, color(o.value(u"shading"), b.name()));
+        const QJsonObject defaults = o.value(u"defaults").toObject();
+        for (const QJsonValue& v : o.value(u"objects").toArray())
+            object(b, v.toObject(), defaults);
+    }
+
+    void body(ReportBody& body, const QJsonObject& o) {
+        body.setName(o.value(u"name").toString());
+        body.setPipeline(o.value(u"pipeline").toString());
+        if (o.contains(u"title"))
+            band(body.title(), o.value(u"title").toObject());
+        for (const QJsonValue& gv : o.value(u"groups").toArray()) {
+            const QJsonObject go = gv.toObject();
+            Group& g = body.addGroup(go.value(u"name").toString());
+            g.setBreakField(go.value(u"breakPipeline").toString(), go.value(u"breakField").toString());
+            g.setKeepTogether(go.value(u"keepTogether").toBool(false));
+            g.setReprintHeader(go.value(u"reprintHeader").toBool(true));
+            band(g.header(), go.value(u"header").toObject());
+            band(g.footer(), go.value(u"footer").toObject());
+        }
+        if (o.contains(u"detail"))
+            band(body.detail(), o.value(u"detail").toObject());
+        if (o.contains(u"summary"))
+            band(body.summary(), o.value(u"summary").toObject());
+    }
+};
+
+} // namespace
+
+LoadedLayout loadLayout(const QByteArray& json) {
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    if (doc.isNull() || !doc.isObject())
+        fail(QStringLiteral("not a JSON object (%1 at %2)").arg(err.errorString()).arg(err.offset));
+    const QJsonObject root = doc.object();
+
+    LoadedLayout out;
+    out.report = std::make_unique<Report>();
+    Report& r = *out.report;
+    Loader l;
+    l.report = &r;
+    l.family = root.value(u"fontFamily").toString(QStringLiteral("Arial"));
+
+    const QString unit = root.value(u"unit").toString(QStringLiteral("inch"));
+    r.setUnit(unit == u"mm" ? Unit::Millimetre : Unit::Inch);
+    const QString paper = root.value(u"paper").toString(QStringLiteral("Letter"));
+    r.setPaper(paper == u"A4" ? PaperSize::A4 : PaperSize::Letter,
+               root.value(u"orientation").toString() == u"landscape" ? Orientation::Landscape : Orientation::Portrait);
+    const QJsonObject m = root.value(u"margins").toObject();
+    r.setMargins(m.value(u"left").toDouble(), m.value(u"top").toDouble(), m.value(u"right").toDouble(),
+                 m.value(u"bottom").toDouble());
+    r.setDocumentName(root.value(u"documentName").toString(QStringLiteral("Report")));
+    out.settings = root.value(u"settings").toObject();
+
+    for (const QJsonValue& pv : root.value(u"pipelines").toArray()) {
+        const QJsonObject p = pv.toObject();
+        PipelineSpec spec;
+        spec.name = p.value(u"name").toString();
+        spec.userName = p.value(u"userName").toString();
+        spec.dataset = p.value(u"dataset").toString();
+        for (const QJsonValue& f : p.value(u"fields").toArray())
+            spec.fields << f.toString();
+        out.pipelines.push_back(std::move(spec));
+    }
+
+    l.band(r.pageHeader(), root.value(u"pageHeader").toObject());
+    l.body(r, root);
+    l.band(r.pageFooter(), root.value(u"pageFooter").toObject());
+    r.setName(root.value(u"name").toString());
+    for (auto& f : l.fixups)
+        f();
+
+    // Every field reference must name a declared pipeline and one of its fields.
+    auto known = [&](const QString& pipe, const QString& field) {
+        for (const PipelineSpec& p : out.pipelines)
+            if (p.name.compare(pipe, Qt::CaseInsensitive) == 0)
+                return p.fields.contains(field, Qt::CaseInsensitive);
+        return false;
+    };
+    std::function<void(const ReportBody&)> check = [&](const ReportBody& b) {
+        for (Band* band : b.bands())
+            for (const auto& o : band->objects()) {
+                if (auto* t = dynamic_cast<const DBText*>(o.get())) {
+                    const QString pipe = t->pipeline().isEmpty() ? b.pipeline() : t->pipeline();
+                    if (!known(pipe, t->field()))
+                        fail(QStringLiteral("%1 reads unknown field %2.%3").arg(t->name(), pipe, t->field()));
+                }
+                if (o->kind() == ObjectKind::SubReport)
+                    check(static_cast<const SubReport*>(o.get())->child());
+            }
+    };
+    check(r);
+    return out;
+}
+
+LoadedLayout loadLayoutFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(path));
+    return loadLayout(f.readAll());
+}
+
+} // namespace talmo::income::layout

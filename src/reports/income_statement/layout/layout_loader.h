@@ -1,0 +1,39 @@
+#pragma once
+// Builds a report template from its layout resource (JSON): page settings,
+// bands, groups, child reports and objects with the names the handlers and
+// the run look them up by. Unknown object types or references fail loudly,
+// so a typo in the layout never prints a silently different report.
+#include "report/report_template.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+namespace talmo::income::layout {
+
+// A pipeline the layout reads: its name in the template, the name the
+// engine shows, the statement it reads and the fields it expects, in order.
+struct PipelineSpec {
+    QString name;
+    QString userName;
+    QString dataset;
+    QStringList fields;
+};
+
+struct LoadedLayout {
+    std::unique_ptr<report::Report> report;
+    std::vector<PipelineSpec> pipelines;
+    // Settings the engine does not act on (archive file, outline...), kept
+    // so the window and exports can read them.
+    QJsonObject settings;
+};
+
+// Throws talmo::Failure when the text is no valid layout.
+LoadedLayout loadLayout(const QByteArray& json);
+// Loads a layout from a file or a Qt resource path.
+LoadedLayout loadLayoutFile(const QString& path);
+
+} // namespace talmo::income::layout

@@ -1,0 +1,152 @@
+/* Movimento de mercadorias por familia e grupo no periodo, com os totais do periodo */
+WITH saldo AS MATERIALIZED (
+  SELECT g.codigo_familia,
+         g.codigo_grupo,
+         g.nome AS nome_grupo,
+         (SELECT p.quantidade
+            FROM ppl_saldo_estoque_atual(al.codigo_empresa, al.codigo_almoxarifado, m.codigo_material,
+                                         somar_dias(:data_inicial, -1)) p) AS quantidade_inicial,
+         estoque_atual_almoxarifado(m.codigo_material, al.codigo_almoxarifado, somar_dias(:data_inicial, -1)) AS peso_inicial,
+         custo_medio(m.codigo_material, somar_dias(:data_inicial, -1), al.codigo_empresa) AS custo_inicial,
+         (SELECT p.quantidade
+            FROM ppl_saldo_estoque_atual(al.codigo_empresa, al.codigo_almoxarifado, m.codigo_material,
+                                         somar_dias(:data_final, 0)) p) AS quantidade_final,
+         estoque_atual_almoxarifado(m.codigo_material, al.codigo_almoxarifado, somar_dias(:data_final, 0)) AS peso_final,
+         custo_medio(m.codigo_material, somar_dias(:data_final, 0), al.codigo_empresa) AS custo_final
+    FROM talmo_mat.almoxarifado al
+    JOIN talmo_mat.estoque es ON es.codigo_almoxarifado = al.codigo_almoxarifado
+    JOIN talmo_mat.material m ON m.codigo_material = es.codigo_material
+    JOIN talmo_mat.familia f ON f.codigo_familia = m.codigo_familia
+    JOIN talmo_mat.grupo g ON g.codigo_grupo = m.codigo_grupo AND g.codigo_familia = f.codigo_familia
+    LEFT JOIN talmo_ven.produto pr ON pr.codigo_material = m.codigo_material
+   WHERE al.codigo_almoxarifado IN (4, 8)
+     AND al.codigo_empresa = :codigo_empresa
+     AND m.tipo_material = 'P'
+     AND m.aplicacao_direta <> 1
+)
+SELECT r.codigo_familia AS CODIGO_FAMILIA,
+       r.codigo_grupo AS CODIGO_GRUPO,
+       r.nome_grupo AS NOME_GRUPO,
+       r.quantidade_estoque_inicial AS QUANTIDADE_ESTOQUE_INICIAL,
+       r.peso_estoque_inicial AS PESO_ESTOQUE_INICIAL,
+       r.valor_estoque_inicial AS VALOR_ESTOQUE_INICIAL,
+       r.compra_quantidade AS COMPRA_QUANTIDADE,
+       r.compra_peso AS COMPRA_PESO,
+       r.compra_valor AS COMPRA_VALOR,
+       r.venda_quantidade AS VENDA_QUANTIDADE,
+       r.venda_peso AS VENDA_PESO,
+       r.venda_valor AS VENDA_VALOR,
+       r.quantidade_estoque_final AS QUANTIDADE_ESTOQUE_FINAL,
+       r.peso_estoque_final AS PESO_ESTOQUE_FINAL,
+       r.valor_estoque_final AS VALOR_ESTOQUE_FINAL,
+       SUM(r.venda_valor) OVER () AS RECEITAS_VENDAS,
+       SUM(r.compra_valor) OVER () AS COMPRAS,
+       SUM(r.valor_estoque_inicial) OVER () AS ESTOQUE_INICIAL,
+       SUM(r.valor_estoque_final) OVER () AS ESTOQUE_FINAL
+  FROM (SELECT u.codigo_familia,
+               u.codigo_grupo,
+               u.nome_grupo,
+               SUM(u.quantidade_estoque_inicial) AS quantidade_estoque_inicial,
+               SUM(u.peso_estoque_inicial) AS peso_estoque_inicial,
+               SUM(u.valor_estoque_inicial) AS valor_estoque_inicial,
+               SUM(u.compra_quantidade) AS compra_quantidade,
+               SUM(u.compra_peso) AS compra_peso,
+               SUM(u.compra_valor) AS compra_valor,
+               SUM(u.venda_quantidade) AS venda_quantidade,
+               SUM(u.venda_peso) AS venda_peso,
+               SUM(u.venda_valor) AS venda_valor,
+               SUM(u.quantidade_estoque_final) AS quantidade_estoque_final,
+               SUM(u.peso_estoque_final) AS peso_estoque_final,
+               SUM(u.valor_estoque_final) AS valor_estoque_final
+          FROM (
+                /* ESTOQUES */
+                SELECT s.codigo_familia,
+                       s.codigo_grupo,
+                       s.nome_grupo,
+                       SUM(s.quantidade_inicial) AS quantidade_estoque_inicial,
+                       SUM(COALESCE(s.peso_inicial, 0)) AS peso_estoque_inicial,
+                       SUM(ROUND(COALESCE(s.custo_inicial * s.peso_inicial, 0), 6)) AS valor_estoque_inicial,
+                       0 AS compra_quantidade,
+                       0 AS compra_peso,
+                       0 AS compra_valor,
+                       0 AS venda_quantidade,
+                       0 AS venda_peso,
+                       0 AS venda_valor,
+                       SUM(s.quantidade_final) AS quantidade_estoque_final,
+                       SUM(COALESCE(s.peso_final, 0)) AS peso_estoque_final,
+                       SUM(ROUND(COALESCE(s.custo_final * s.peso_final, 0), 6)) AS valor_estoque_final
+                  FROM saldo s
+                 GROUP BY s.codigo_grupo, s.nome_grupo, s.codigo_familia
+                HAVING SUM(s.quantidade_inicial) <> 0
+                    OR SUM(COALESCE(s.peso_inicial, 0)) <> 0
+                    OR SUM(ROUND(COALESCE(s.custo_inicial * s.peso_inicial, 0), 6)) <> 0
+                    OR SUM(s.quantidade_final) <> 0
+                    OR SUM(COALESCE(s.peso_final, 0)) <> 0
+                    OR SUM(ROUND(COALESCE(s.custo_final * s.peso_final, 0), 6)) <> 0
+
+                UNION ALL
+
+                /* COMPRAS */
+                SELECT f.codigo_familia,
+                       g.codigo_grupo,
+                       g.nome,
+                       0, 0, 0,
+                       SUM(i.quantidade),
+                       SUM(quantidade_convertida(i.codigo_material, i.quantidade, i.unidade_entrada)),
+                       SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
+                            + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
+                           * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)),
+                       0, 0, 0,
+                       0, 0, 0
+                  FROM talmo_mat.nota_entrada n
+                  JOIN talmo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.sequencial_categoria_entrada
+                  JOIN talmo_mat.item_entrada i ON i.sequencial_nota_entrada = n.sequencial_nota_entrada
+                  JOIN talmo_mat.material m ON m.codigo_material = i.codigo_material
+                  JOIN talmo_mat.familia f ON f.codigo_familia = m.codigo_familia
+                  JOIN talmo_mat.grupo g ON g.codigo_grupo = m.codigo_grupo AND g.codigo_familia = f.codigo_familia
+                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_nota_entrada = n.sequencial_nota_entrada
+                  JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
+                 WHERE ctp.codigo_empenho = 57
+                   AND n.situacao = 'F'
+                   AND n.data_entrada BETWEEN :data_inicial AND :data_final
+                   AND n.codigo_empresa = :codigo_empresa
+                 GROUP BY f.codigo_familia, g.codigo_grupo, g.nome
+                HAVING SUM(i.quantidade) <> 0
+                    OR SUM(quantidade_convertida(i.codigo_material, i.quantidade, i.unidade_entrada)) <> 0
+                    OR SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
+                            + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
+                           * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)) <> 0
+
+                UNION ALL
+
+                /* VENDAS */
+                SELECT g.codigo_familia,
+                       g.codigo_grupo,
+                       COALESCE(g.nome, 'TITULOS AVULSOS'),
+                       0, 0, 0,
+                       0, 0, 0,
+                       SUM(inf.quantidade_volumes),
+                       SUM(inf.quantidade),
+                       SUM(CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
+                                ELSE t.valor * dividir(inf.total_item, ns.valor_total) END),
+                       0, 0, 0
+                  FROM talmo_fin.titulo_receber t
+                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
+                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
+                  LEFT JOIN talmo_nfe.nota_fiscal nfe ON nfe.id_nota_fiscal = ns.id_nota_fiscal
+                  LEFT JOIN talmo_nfe.item_nota inf ON inf.id_nota_fiscal = nfe.id_nota_fiscal
+                  LEFT JOIN talmo_mat.material m ON m.codigo_material = inf.codigo_material
+                  LEFT JOIN talmo_mat.grupo g ON g.codigo_familia = m.codigo_familia AND g.codigo_grupo = m.codigo_grupo
+                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                   AND t.origem = 'F'
+                   AND t.data_emissao BETWEEN :data_inicial AND :data_final
+                   AND t.codigo_empresa = :codigo_empresa
+                 GROUP BY g.codigo_familia, g.codigo_grupo, g.nome
+                HAVING SUM(inf.quantidade_volumes) <> 0
+                    OR SUM(inf.quantidade) <> 0
+                    OR SUM(CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
+                                ELSE t.valor * dividir(inf.total_item, ns.valor_total) END) <> 0
+               ) u
+         GROUP BY u.codigo_familia, u.codigo_grupo, u.nome_grupo
+       ) r
+ ORDER BY r.codigo_familia NULLS LAST, r.codigo_grupo NULLS LAST, r.nome_grupo
