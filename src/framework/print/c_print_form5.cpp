@@ -110,7 +110,7 @@ QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption
     b->setText(caption);
     b->setToolTip(hint);
     b->setIcon(glyph(iconKind));
-    b->setIconSize(QSize(12, 12));
+    b->setIconSize(QSize(10, 10));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setFixedSize(65, 26);
