@@ -1,8 +1,10 @@
 // talmo-dre: the figures of the income statement of a company for a period.
 //
 //   talmo-dre --db URL --empresa N --inicio dd/mm/yyyy --fim dd/mm/yyyy
-//             [--objeto-custo] --json FILE|-
+//             [--objeto-custo] [--json FILE|-] [--pdf FILE]
 //
+// --pdf writes the report itself (layout of the report window) without a
+// display.
 // Exit status: 0 written; 2 bad arguments or unreachable database (nothing
 // written); 3 no data for the period (the report's message on stderr);
 // 4 a statement the server rejected.
@@ -11,10 +13,12 @@
 #include "data/database.h"
 #include "figures/figures_json.h"
 #include "figures/income_figures.h"
+#include "income_report.h"
+#include "shell/u_talmo.h"
 #include "talmo/server/server.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDate>
 #include <QFile>
 #include <QSaveFile>
@@ -38,6 +42,7 @@ struct Arguments {
     QDate fim;
     bool objetoCusto = false;
     QString json; // "-" is standard output
+    QString pdf;
 };
 
 // Outputs join here as options of their own (one option, one writer).
@@ -51,11 +56,16 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     const QCommandLineOption objetoCusto(QStringLiteral("objeto-custo"), QStringLiteral("Break expenses down by cost object."));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("JSON output file, - for standard output."),
                                   QStringLiteral("FILE"));
-    parser.addOptions({db, empresa, inicio, fim, objetoCusto, json});
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF output file of the report."),
+                                 QStringLiteral("FILE"));
+    parser.addOptions({db, empresa, inicio, fim, objetoCusto, json, pdf});
+    const QCommandLineOption help = parser.addHelpOption();
     if (!parser.parse(argv)) {
         *error = parser.errorText();
         return std::nullopt;
     }
+    if (parser.isSet(help))
+        parser.showHelp(0); // exits
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
         return std::nullopt;
@@ -66,8 +76,8 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
             return std::nullopt;
         }
     }
-    if (!parser.isSet(json)) {
-        *error = QStringLiteral("nothing to write: give --json FILE");
+    if (!parser.isSet(json) && !parser.isSet(pdf)) {
+        *error = QStringLiteral("nothing to write: give --json FILE or --pdf FILE");
         return std::nullopt;
     }
     Arguments a;
@@ -89,6 +99,7 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
         return std::nullopt;
     a.objetoCusto = parser.isSet(objetoCusto);
     a.json = parser.value(json);
+    a.pdf = parser.value(pdf);
     return a;
 }
 
@@ -112,7 +123,10 @@ bool write(const QString& target, const QByteArray& bytes, QString* error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The report is painted without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QString error;
     const std::optional<Arguments> args = parse(app.arguments(), &error);
     if (!args)
@@ -141,11 +155,30 @@ int main(int argc, char** argv) {
         p.objetoCusto = args->objetoCusto;
         if (!figures.run(p))
             return fail(NoData, income::noDataMessage());
-        json = income::figuresJson(figures);
+        if (!args->json.isEmpty())
+            json = income::figuresJson(figures);
+        if (!args->pdf.isEmpty()) {
+            income::layout::HeaderSource header;
+            header.logotipo = [] { return shell::GetLogotipoEmpresa().value_or(QImage()); };
+            header.empresa = [&] {
+                data::Query& q = figures.empresa();
+                for (int row = 0; row < q.recordCount(); ++row)
+                    if (q.valueAt(row, q.field(QStringLiteral("CODIGO_EMPRESA")).index()).toDouble() == args->empresa)
+                        return q.valueAt(row, q.field(QStringLiteral("RAZAO_SOCIAL")).index()).toString();
+                return QString();
+            };
+            header.dataInicialTexto = [&] { return args->inicio.toString(QStringLiteral("dd/MM/yyyy")); };
+            header.dataFinalTexto = [&] { return args->fim.toString(QStringLiteral("dd/MM/yyyy")); };
+            header.usuario = [] { return shell::GetUsuarioBanco(); };
+            const income::layout::Datasets datasets{&figures.relatorio(), &figures.despesaContabil(),
+                                                    &figures.lucroBrutoAtualizado(), &figures.lucroLiquido()};
+            if (!income::layout::writePdf(datasets, header, args->objetoCusto, args->pdf))
+                return fail(ServerError, QStringLiteral("cannot write ") + args->pdf);
+        }
     } catch (const std::exception& e) {
         return fail(ServerError, QString::fromUtf8(e.what()));
     }
-    if (!write(args->json, json, &error))
+    if (!args->json.isEmpty() && !write(args->json, json, &error))
         return fail(ServerError, error);
     return Ok;
 }
