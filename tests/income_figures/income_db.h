@@ -49,6 +49,7 @@ public:
     QString openError(const QString& statement, const Params& params);
 
     IncomeFigures& figures() { return *figures_; }
+    QSqlDatabase sql() const { return connection_->database(); }
 
 private:
     talmo::test::ScratchDatabase scratch_;
