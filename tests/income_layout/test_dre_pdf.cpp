@@ -1,0 +1,83 @@
+// talmo-dre --pdf on the demo year, on both engines: the PDF holds the
+// report's captions and the figures of the same run.
+#include "income_demo.h"
+#include "test_databases.h"
+
+#include "talmo/server/server.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class DrePdf : public ::testing::TestWithParam<std::string> {};
+
+QString brazilian(double v) {
+    // "##,#0.00" with Brazilian separators.
+    QString s = QString::number(std::abs(v), 'f', 2);
+    QString whole = s.left(s.indexOf(u'.'));
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(i, u'.');
+    return (v < 0 ? QStringLiteral("-") : QString()) + whole + u',' + s.mid(s.indexOf(u'.') + 1);
+}
+
+TEST_P(DrePdf, WritesTheReportOfTheRun) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        GTEST_SKIP() << "pdftotext not installed";
+    talmo::test::ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    {
+        QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_pdf"));
+        talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});
+        talmo::income::demo::populate(db, {});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("layout_dre_pdf"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("dre.pdf"));
+    const QString json = dir.filePath(QStringLiteral("dre.json"));
+    const QString tool = QDir(qEnvironmentVariable("TALMO_BIN_DIR")).filePath(QStringLiteral("talmo-dre"));
+    QProcess dre;
+    dre.start(tool, {"--db", scratch.url(), "--empresa", "1", "--inicio", "01/01/2025", "--fim", "31/12/2025",
+                     "--objeto-custo", "--json", json, "--pdf", pdf});
+    ASSERT_TRUE(dre.waitForFinished(300000));
+    ASSERT_EQ(dre.exitCode(), 0) << dre.readAllStandardError().toStdString();
+
+    QFile jf(json);
+    ASSERT_TRUE(jf.open(QIODevice::ReadOnly));
+    const QJsonObject figures = QJsonDocument::fromJson(jf.readAll()).object();
+    const QJsonObject bruto = figures.value("Qr_LucroBrutoAtualizado").toArray().first().toObject();
+    const QJsonObject liquido = figures.value("Qr_LucroLiquido").toArray().first().toObject();
+    const QJsonArray despesas = figures.value("Qr_DespesaContabil").toArray();
+    ASSERT_FALSE(despesas.isEmpty());
+
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QStringList expected{QString::fromUtf8("Demonstrativo do Resultado do Exercício"), "01/01/2025 a 31/12/2025",
+                         "RECEITA LIQUIDA", "LUCRO BRUTO ATUALIZADO", "DEMONSTRATIVO POR FAMILIA E GRUPO",
+                         "DEMONSTRATIVO DE DESPESAS", "Objeto de Custo", "QUARNELL Software"};
+    for (const char* f : {"RECEITAS_VENDAS", "CMV", "LUCRO_BRUTO_ATUALIZADO"})
+        expected << brazilian(bruto.value(f).toDouble());
+    expected << brazilian(liquido.value("LUCRO_LIQUIDO").toDouble());
+    expected << brazilian(despesas.first().toObject().value("VALOR_TOTAL").toDouble());
+    expected << despesas.first().toObject().value("CONTA_CONTABIL").toString();
+    for (const QString& s : expected)
+        EXPECT_TRUE(text.contains(s)) << s.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DrePdf, ::testing::ValuesIn(talmo::test::engines()),
+                         [](const auto& info) { return info.param; });
+
+} // namespace
