@@ -1,7 +1,9 @@
 // Devices: PDF text, printing a page range, screen images, fonts.
 #include "report/report_devices.h"
+#include "report/report_job.h"
 #include "report_test_util.h"
 
+#include <QEventLoop>
 #include <QFontInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -142,6 +144,39 @@ TEST(Fonts, ArialIsMeasuredWithItsMetricCompatibleFont) {
     const QFont& f = l.layoutFont();
     EXPECT_EQ(f.pixelSize(), 80); // 8 pt at 720 dots per inch
     EXPECT_EQ(QFontInfo(f).family(), "Liberation Sans");
+}
+
+TEST(Viewer, JobShowsPageOneAtOnceAndFinishesInTheEventLoop) {
+    Report r;
+    smallPage(r, 8.5, 4);
+    MemoryCursor rows({"N"});
+    for (int i = 0; i < 2000; ++i)
+        rows.addRow({i});
+    r.addPipeline("P", &rows);
+    r.setPipeline("P");
+    r.detail().setHeight(0.25);
+    addField(r.detail(), "n", "P", "N", 0, 0);
+
+    ReportJob job(r);
+    job.setSliceMs(0); // one page per tick
+    std::vector<int> ready;
+    bool cancelled = true;
+    QObject::connect(&job, &ReportJob::pagesReady, [&](int n) { ready.push_back(n); });
+    QEventLoop loop;
+    QObject::connect(&job, &ReportJob::finished, [&](bool c) {
+        cancelled = c;
+        loop.quit();
+    });
+    job.start();
+    ASSERT_GE(job.document().readyPageCount(), 1); // before any event is processed
+    ASSERT_TRUE(job.isRunning());
+    EXPECT_EQ(job.document().pageCount(), 1);
+    loop.exec();
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(job.document().pageCount(), 143); // 14 lines a page
+    EXPECT_GT(ready.size(), 1u);
+    EXPECT_EQ(ready.back(), 143);
+    EXPECT_EQ(job.document().find("n").back().text, "1999");
 }
 
 } // namespace

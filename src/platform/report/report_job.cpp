@@ -1,0 +1,75 @@
+#include "report_job.h"
+
+#include <QElapsedTimer>
+
+namespace talmo::report {
+
+ReportJob::ReportJob(Report& report, QObject* parent) : QObject(parent), report_(report) {
+    timer_.setInterval(0);
+    connect(&timer_, &QTimer::timeout, this, &ReportJob::tick);
+}
+
+ReportJob::~ReportJob() = default;
+
+void ReportJob::start() {
+    timer_.stop();
+    gen_ = std::make_unique<ReportGenerator>(report_);
+    gen_->setProgress([this](int pages) { emit progress(pages); });
+    published_ = -1;
+    running_ = true;
+    // The first page is laid out right away: nothing to wait for.
+    tick();
+    if (running_)
+        timer_.start();
+}
+
+void ReportJob::tick() {
+    if (!gen_)
+        return;
+    QElapsedTimer t;
+    t.start();
+    bool more = true;
+    do {
+        more = gen_->step();
+    } while (more && t.elapsed() < sliceMs_);
+    publish();
+    if (!more) {
+        timer_.stop();
+        running_ = false;
+        emit finished(gen_->isCancelled());
+    }
+}
+
+void ReportJob::publish() {
+    const int ready = gen_->document().readyPageCount();
+    if (ready != published_) {
+        published_ = ready;
+        emit pagesReady(ready);
+    }
+}
+
+void ReportJob::runToEnd() {
+    if (!gen_)
+        start();
+    if (!running_)
+        return;
+    timer_.stop();
+    gen_->run();
+    publish();
+    running_ = false;
+    emit finished(gen_->isCancelled());
+}
+
+void ReportJob::cancel() {
+    if (gen_ && running_) {
+        gen_->cancel();
+        tick();
+    }
+}
+
+const PreparedDocument& ReportJob::document() const {
+    static const PreparedDocument empty;
+    return gen_ ? gen_->document() : empty;
+}
+
+} // namespace talmo::report
