@@ -729,6 +729,11 @@ void Impl::start() {
     registerCalcs(report, report.pageHeader());
     registerCalcs(report, report.pageFooter());
     registerBody(report);
+    // Every generation starts from the first row of every pipeline, also of
+    // those only read (not walked), so generating again gives the same pages.
+    for (DataCursor* c : report.pipelineCursors())
+        if (c)
+            c->first();
     stack.clear();
     pending.reset();
     pushBody(report, leftX, bodyWidth);

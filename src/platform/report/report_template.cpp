@@ -261,6 +261,13 @@ DataCursor* Report::pipelineCursor(const QString& name) const {
     return nullptr;
 }
 
+std::vector<DataCursor*> Report::pipelineCursors() const {
+    std::vector<DataCursor*> out;
+    for (const auto& p : pipelines_)
+        out.push_back(p.second);
+    return out;
+}
+
 ReportObject* Report::findObject(const QString& name) const {
     if (auto* o = pageHeader_->findObject(name))
         return o;

@@ -492,6 +492,7 @@ public:
     // Named pipelines (names without regard to case). Not owned.
     void addPipeline(const QString& name, DataCursor* cursor);
     DataCursor* pipelineCursor(const QString& name) const;
+    std::vector<DataCursor*> pipelineCursors() const;
 
     // Date-time shown by print date/time variables; current time when unset.
     void setPrintDateTime(const QDateTime& dt) { printDateTime_ = dt; }

@@ -235,6 +235,18 @@ TEST(SubReports, SecondChildStacksBelowTheFirstAndCarriesOnAcrossPages) {
     EXPECT_NEAR(after[0].top, total[0].top + 0.2, kTol);
 }
 
+TEST(SubReports, ReadOnlyPipelinesRestartSoASecondGenerationMatchesTheFirst) {
+    StackedReport s(3, 40);
+    // The main detail reads the expense list's current row without walking it.
+    addField(s.r.detail(), "firstAccount", "exp", "ACCOUNT", 3, 0.1);
+    auto a = generateReport(s.r);
+    auto b = generateReport(s.r);
+    EXPECT_EQ(texts(seen(*a, "firstAccount")), QStringList({"acc1"}));
+    ASSERT_EQ(a->pageCount(), b->pageCount());
+    for (int i = 0; i < a->pageCount(); ++i)
+        EXPECT_EQ(a->pageTexts(i), b->pageTexts(i));
+}
+
 TEST(SubReports, HiddenChildTakesNoSpace) {
     StackedReport s(3, 2);
     s.fam->setVisible(false);
