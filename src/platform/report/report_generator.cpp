@@ -850,6 +850,11 @@ bool Impl::step() {
             pending = p;
         }
         const Piece& p = *pending;
+        // The gap between two child reports is not carried to the top of a page.
+        if (p.kind == Piece::Spacer && !bodyPlaced) {
+            pending.reset();
+            continue;
+        }
         // A new group starts on a new page when asked to, or when it (or at
         // least its header with the first line) would not fit here.
         if (bodyPlaced && p.header && p.kind != Piece::Spacer && p.kind != Piece::Trailing) {

@@ -371,6 +371,59 @@ TEST(Events, BeforePrintChangesVisibilityPositionTextAndHeight) {
     EXPECT_DOUBLE_EQ(g.r.findObject("detVal")->left(), 4.0);
 }
 
+TEST(Objects, LinesShapesPicturesAndCheckBoxesBecomeCommandsInTheirBoxes) {
+    Report r;
+    smallPage(r, 11, 8.5);
+    Band& h = r.pageHeader();
+    h.setHeight(1.4);
+    auto* rule = h.add<Line>("rule");
+    rule->setGeometry(0.1042, 0.8125, 10.3715, 0.05);
+    rule->setWeight(1.5);
+    auto* vert = h.add<Line>("vert");
+    vert->setGeometry(2.5, 0, 0.02, 1.4792);
+    vert->setPosition(LinePosition::Left);
+    vert->setStyle(LineStyle::Dotted);
+    auto* box = h.add<Shape>("box");
+    box->setGeometry(9.9063, 1.2083, 0.5729, 0.1979);
+    box->setFillColor(QColor(201, 201, 201));
+    box->setPen(QColor(), 0);
+    auto* logo = h.add<Image>("logo");
+    logo->setGeometry(0.1042, 0, 2.0417, 0.8021);
+    QImage pic(40, 10, QImage::Format_RGB32);
+    pic.fill(Qt::blue);
+    logo->setPicture(pic);
+    auto* check = h.add<CheckBox>("check");
+    check->setGeometry(1.6042, 1.2187, 0.1146, 0.1563);
+    check->setChecked(true);
+    auto* empty = h.add<Image>("noLogo");
+    empty->setGeometry(3, 0, 1, 1);
+    auto doc = generateReport(r);
+
+    const DrawCommand& l = *doc->find("rule")[0].command;
+    EXPECT_EQ(l.kind, DrawCommand::Line);
+    EXPECT_NEAR(doc->toUnit(l.line.x1()), 0.25 + 0.1042, kTol);
+    EXPECT_NEAR(doc->toUnit(l.line.length()), 10.3715, kTol);
+    EXPECT_NEAR(doc->toUnit(l.line.y1()), 0.25 + 0.8125 + 0.75 / 72, kTol); // along the top edge, inside the box
+    EXPECT_NEAR(l.penWidth, 15, 1e-9);                                       // 1.5 pt in dots
+    const DrawCommand& v = *doc->find("vert")[0].command;
+    EXPECT_DOUBLE_EQ(v.line.x1(), v.line.x2());
+    EXPECT_NEAR(doc->toUnit(v.line.length()), 1.4792, kTol);
+    EXPECT_EQ(LineStyle(v.lineStyle), LineStyle::Dotted);
+    const DrawCommand& b = *doc->find("box")[0].command;
+    EXPECT_EQ(b.kind, DrawCommand::Rect);
+    EXPECT_EQ(b.fill, QColor(201, 201, 201));
+    EXPECT_EQ(b.penWidth, 0);
+    EXPECT_NEAR(doc->toUnit(b.rect.width()), 0.5729, kTol);
+    const DrawCommand& img = *doc->find("logo")[0].command;
+    EXPECT_EQ(img.kind, DrawCommand::Picture);
+    EXPECT_EQ(img.imageMode, 0); // stretched to the box
+    EXPECT_NEAR(doc->toUnit(img.rect.height()), 0.8021, kTol);
+    const DrawCommand& c = *doc->find("check")[0].command;
+    EXPECT_EQ(c.kind, DrawCommand::Check);
+    EXPECT_TRUE(c.checked);
+    EXPECT_TRUE(doc->find("noLogo").empty());
+}
+
 TEST(Template, ObjectsBandsAndGroupsFoundByNameInChildReports) {
     StackedReport s(1, 1);
     s.r.detail().setName("ppDetailBand1");
