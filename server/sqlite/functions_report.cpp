@@ -3,9 +3,9 @@
 // server/postgresql/report/20_report_functions.sql.
 //
 // Each function answers through a statement prepared once per connection on
-// that same connection (the movements of one material in one warehouse, the
-// entry items of one material), so a call reads an index range and never
-// scans a table. The statements are finalized when the connection closes:
+// that same connection (the last movement of one material in one warehouse
+// up to a day, the entry items of one material), so a call probes or reads a
+// short index range and never scans a table. The statements are finalized when the connection closes:
 // SQLite refuses to close a connection that still has prepared statements,
 // and the close trace event comes before that check.
 //
@@ -36,21 +36,27 @@ enum Statement {
 };
 
 const char* const kSql[StatementCount] = {
-    // ppl_saldo_estoque_atual(empresa, almoxarifado, material, data)
-    "SELECT sum(quantidade), count(*) FROM talmo_mat.movimento_estoque"
-    " WHERE codigo_material = ?3 AND codigo_almoxarifado = ?2 AND data <= ?4 AND codigo_empresa = ?1",
-    // estoque_atual_almoxarifado(material, almoxarifado, data)
-    "SELECT coalesce(sum(quantidade_estoque), 0) FROM talmo_mat.movimento_estoque"
-    " WHERE codigo_material = ?1 AND codigo_almoxarifado = ?2 AND data <= ?3",
+    // ppl_saldo_estoque_atual(empresa, almoxarifado, material, data): the
+    // balance after the last movement up to the day; no row without one.
+    "SELECT saldo_quantidade FROM talmo_mat.movimento_estoque"
+    " WHERE codigo_material = ?3 AND codigo_almoxarifado = ?2 AND data <= ?4 AND codigo_empresa = ?1"
+    " ORDER BY data DESC, sequencial_movimento_estoque DESC LIMIT 1",
+    // estoque_atual_almoxarifado(material, almoxarifado, data); 0 without movements
+    "SELECT coalesce((SELECT saldo_estoque FROM talmo_mat.movimento_estoque"
+    "  WHERE codigo_material = ?1 AND codigo_almoxarifado = ?2 AND data <= ?3"
+    "  ORDER BY data DESC, sequencial_movimento_estoque DESC LIMIT 1), 0)",
     // custo_medio(material, data, empresa): value and quantity in the stock unit
     "SELECT sum(coalesce(i.valor_mercadoria, 0) + coalesce(i.valor_ipi, 0) + coalesce(i.valor_icms_st, 0)"
     "          + coalesce(i.valor_frete, 0) + coalesce(i.despesas_acessorias, 0) - coalesce(i.desconto_nota, 0)),"
     "       sum(i.quantidade * coalesce(cu.fator, 1))"
+    // CROSS JOIN keeps the items of the material as the outer loop: the
+    // planner would otherwise walk the company's invoices on every call.
     "  FROM talmo_mat.item_entrada i"
-    "  JOIN talmo_mat.nota_entrada n ON n.sequencial_nota_entrada = i.sequencial_nota_entrada"
+    "  CROSS JOIN talmo_mat.nota_entrada n"
     "  LEFT JOIN talmo_mat.conversao_unidade cu"
     "         ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada"
-    " WHERE i.codigo_material = ?1 AND n.codigo_empresa = ?3 AND n.situacao = 'F' AND n.data_entrada <= ?2",
+    " WHERE i.codigo_material = ?1 AND n.sequencial_nota_entrada = i.sequencial_nota_entrada"
+    "   AND n.codigo_empresa = ?3 AND n.situacao = 'F' AND n.data_entrada <= ?2",
     // quantidade_convertida(material, quantidade, unidade)
     "SELECT fator FROM talmo_mat.conversao_unidade WHERE codigo_material = ?1 AND unidade = ?2",
 };
@@ -348,13 +354,16 @@ int saldoFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
     if (s) {
         for (int i = 0; i < 4; ++i)
             sqlite3_bind_value(s, i + 1, argv[i]);
-        if (stepRow(table->cache->db, s, &error)) {
-            cursor->eof = sqlite3_column_int64(s, 1) == 0;
-            cursor->quantidadeNull = sqlite3_column_type(s, 0) == SQLITE_NULL;
-            cursor->quantidade = sqlite3_column_double(s, 0);
+        const int rc = sqlite3_step(s);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
+            cursor->eof = rc == SQLITE_DONE;
+            cursor->quantidadeNull = rc == SQLITE_DONE || sqlite3_column_type(s, 0) == SQLITE_NULL;
+            cursor->quantidade = rc == SQLITE_ROW ? sqlite3_column_double(s, 0) : 0.0;
             sqlite3_reset(s);
             return SQLITE_OK;
         }
+        error = sqlite3_errmsg(table->cache->db);
+        sqlite3_reset(s);
     }
     sqlite3_free(base->pVtab->zErrMsg);
     base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());

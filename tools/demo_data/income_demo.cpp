@@ -159,7 +159,7 @@ public:
           estoque_(loader_, "talmo_mat.estoque", "codigo_almoxarifado, codigo_material"),
           movEstoque_(loader_, "talmo_mat.movimento_estoque",
                       "sequencial_movimento_estoque, codigo_empresa, codigo_almoxarifado, codigo_material, data, "
-                      "quantidade, quantidade_estoque"),
+                      "quantidade, quantidade_estoque, saldo_quantidade, saldo_estoque"),
           conta_(loader_, "talmo_fis.conta_contabil", "conta, descricao"),
           objeto_(loader_, "talmo_ger.objeto_custo", "codigo_objeto_custo, descricao"),
           fornecedor_(loader_, "talmo_mat.fornecedor", "codigo_fornecedor, nome"),
@@ -390,16 +390,29 @@ private:
         }
         const long long movements = scaled(1000000 * share, 200);
         const long long perPair = std::max<long long>(2, movements / long(pairs.size()));
+        struct Movement {
+            long long date;
+            long long units;
+        };
+        std::vector<Movement> list;
         for (const Pair& p : pairs) {
-            long long units = rng_.between(20, 200);
-            movEstoque_.add({lit(++seqMovEstoque_), lit(code), lit(p.warehouse), lit(p.material->code), day(-17),
-                             lit(units), dec(double(units) * p.material->weight, 3)});
+            list.clear();
+            list.push_back({-17, rng_.between(20, 200)}); // opening stock
             for (long long k = 1; k < perPair; ++k) {
                 long long q = rng_.between(1, 30);
                 if (!rng_.chance(0.55))
                     q = -q;
-                movEstoque_.add({lit(++seqMovEstoque_), lit(code), lit(p.warehouse), lit(p.material->code),
-                                 day(rng_.between(0, 370)), lit(q), dec(double(q) * p.material->weight, 3)});
+                list.push_back({rng_.between(0, 370), q});
+            }
+            // Balances after each movement, in the order of date and sequence.
+            std::stable_sort(list.begin(), list.end(),
+                             [](const Movement& a, const Movement& b) { return a.date < b.date; });
+            long long units = 0;
+            for (const Movement& mv : list) {
+                units += mv.units;
+                movEstoque_.add({lit(++seqMovEstoque_), lit(code), lit(p.warehouse), lit(p.material->code), day(mv.date),
+                                 lit(mv.units), dec(double(mv.units) * p.material->weight, 3), lit(units),
+                                 dec(double(units) * p.material->weight, 3)});
             }
         }
 
@@ -669,6 +682,13 @@ Summary populate(QSqlDatabase& db, const Options& options) {
         const Summary summary = generator.run();
         if (!db.commit())
             throw std::runtime_error(("demo data: " + db.lastError().text()).toStdString());
+        // Fresh statistics for PostgreSQL's planner after a bulk load. (On
+        // SQLite statistics lead its planner to loop over the small code
+        // tables outside the date ranges: left out.)
+        if (db.driverName() == QLatin1String("QPSQL")) {
+            QSqlQuery analyze(db);
+            analyze.exec(QStringLiteral("ANALYZE"));
+        }
         return summary;
     } catch (...) {
         db.rollback();

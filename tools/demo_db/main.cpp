@@ -3,6 +3,7 @@
 // The role password comes from --role-password, else TALMO_ROLE_PASSWORD,
 // else the settings file (default: talmo-demo-db.ini beside the executable).
 #include "demo_data.h"
+#include "income_demo.h"
 #include "talmo/server/server.h"
 
 #include <QCommandLineParser>
@@ -27,7 +28,7 @@ QString rolePassword(const QCommandLineParser& args, const QString& settingsFile
     return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("role/password")).toString();
 }
 
-int load(const QString& url, const QString& password) {
+int load(const QString& url, const QString& password, double scale) {
     const QString connection = QStringLiteral("talmo_demo_db");
     int status = 0;
     {
@@ -40,6 +41,12 @@ int load(const QString& url, const QString& password) {
                         qPrintable(summary.demoUser));
             for (const QString& line : summary.permissionLines)
                 std::printf("  %s\n", qPrintable(line));
+            // The year of the income statement: the demo year, or --scale N.
+            const auto figures = talmo::income::demo::populate(db, {scale});
+            std::printf("Movimento de 2025: %lld linhas (%lld movimentos de estoque, %lld títulos a receber, "
+                        "%lld títulos a pagar, %lld movimentos bancários).\n",
+                        figures.rows, figures.stockMovements, figures.receivables, figures.payables,
+                        figures.bankMovements);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
             status = 1;
@@ -65,6 +72,8 @@ int main(int argc, char** argv) {
     args.addOption({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
                     QStringLiteral("url")});
     args.addOption({QStringLiteral("role-password"), QStringLiteral("Senha da função TALMO_USER."), QStringLiteral("senha")});
+    args.addOption({QStringLiteral("scale"), QStringLiteral("Ano de uma distribuidora de porte médio, N vezes (N >= 1)."),
+                    QStringLiteral("N")});
     args.addOption({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
                     QStringLiteral("arquivo")});
     args.process(app);
@@ -77,7 +86,16 @@ int main(int argc, char** argv) {
                                      ? args.value(QStringLiteral("settings"))
                                      : QCoreApplication::applicationDirPath() + QStringLiteral("/talmo-demo-db.ini");
     try {
-        return load(args.value(QStringLiteral("db")), rolePassword(args, settingsFile));
+        double scale = 0;
+        if (args.isSet(QStringLiteral("scale"))) {
+            bool ok = false;
+            scale = args.value(QStringLiteral("scale")).toDouble(&ok);
+            if (!ok || scale <= 0) {
+                std::fprintf(stderr, "talmo-demo-db: --scale espera um número maior que zero\n");
+                return 2;
+            }
+        }
+        return load(args.value(QStringLiteral("db")), rolePassword(args, settingsFile), scale);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
         return 1;

@@ -68,9 +68,12 @@ CREATE TABLE IF NOT EXISTS talmo_mat.estoque (
 );
 CREATE INDEX IF NOT EXISTS estoque_material_ix ON talmo_mat.estoque (codigo_material);
 
--- Stock movements: signed units and signed quantity in the stock unit.
--- Balances at a date are sums up to that date, answered from the covering
--- index below.
+-- Stock movements: signed units and signed quantity in the stock unit, each
+-- with the balances of its material in its warehouse after it, in the order
+-- of (data, sequencial_movimento_estoque). Whoever posts a movement writes
+-- its balances (and, for a movement dated before others, moves theirs); a
+-- balance at a date is then the one of the last movement up to that date,
+-- one probe of the index below.
 CREATE TABLE IF NOT EXISTS talmo_mat.movimento_estoque (
     sequencial_movimento_estoque  bigint PRIMARY KEY,
     codigo_empresa                integer NOT NULL,
@@ -78,10 +81,13 @@ CREATE TABLE IF NOT EXISTS talmo_mat.movimento_estoque (
     codigo_material               integer NOT NULL,
     data                          timestamp(0) NOT NULL,
     quantidade                    numeric NOT NULL,
-    quantidade_estoque            numeric NOT NULL
+    quantidade_estoque            numeric NOT NULL,
+    saldo_quantidade              numeric NOT NULL,
+    saldo_estoque                 numeric NOT NULL
 );
 CREATE INDEX IF NOT EXISTS movimento_estoque_saldo_ix ON talmo_mat.movimento_estoque
-    (codigo_material, codigo_almoxarifado, data) INCLUDE (codigo_empresa, quantidade, quantidade_estoque);
+    (codigo_material, codigo_almoxarifado, data, sequencial_movimento_estoque)
+    INCLUDE (codigo_empresa, saldo_quantidade, saldo_estoque);
 
 CREATE TABLE IF NOT EXISTS talmo_ven.produto (
     codigo_produto  integer PRIMARY KEY,

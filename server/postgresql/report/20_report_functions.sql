@@ -9,18 +9,19 @@ RETURNS timestamp(0) LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
 $$;
 
 -- Stock of a material in units in a warehouse of a company at the end of a
--- day: one row when the material has any movement there up to that day, none
+-- day: one row when the material has a movement there up to that day, none
 -- otherwise.
 CREATE OR REPLACE FUNCTION talmo_mat.ppl_saldo_estoque_atual(
     p_empresa integer, p_almoxarifado integer, p_material integer, p_data timestamp)
 RETURNS TABLE (quantidade numeric) LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT sum(me.quantidade)
+    SELECT me.saldo_quantidade
       FROM talmo_mat.movimento_estoque me
      WHERE me.codigo_material = p_material
        AND me.codigo_almoxarifado = p_almoxarifado
        AND me.data <= p_data
        AND me.codigo_empresa = p_empresa
-    HAVING count(*) > 0
+     ORDER BY me.data DESC, me.sequencial_movimento_estoque DESC
+     LIMIT 1
 $$;
 
 -- Stock balance of a material in a warehouse at the end of a day, in the
@@ -28,11 +29,13 @@ $$;
 CREATE OR REPLACE FUNCTION talmo_mat.estoque_atual_almoxarifado(
     p_material integer, p_almoxarifado integer, p_data timestamp)
 RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
-    SELECT coalesce(sum(me.quantidade_estoque), 0)
-      FROM talmo_mat.movimento_estoque me
-     WHERE me.codigo_material = p_material
-       AND me.codigo_almoxarifado = p_almoxarifado
-       AND me.data <= p_data
+    SELECT coalesce((SELECT me.saldo_estoque
+                       FROM talmo_mat.movimento_estoque me
+                      WHERE me.codigo_material = p_material
+                        AND me.codigo_almoxarifado = p_almoxarifado
+                        AND me.data <= p_data
+                      ORDER BY me.data DESC, me.sequencial_movimento_estoque DESC
+                      LIMIT 1), 0)
 $$;
 
 -- A quantity in an entry unit converted into the material's stock unit; a

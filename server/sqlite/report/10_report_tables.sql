@@ -2,6 +2,9 @@
 -- joins and date filters. The schemas are the attached databases of the
 -- connection. Amounts and quantities are REAL, so that a division never
 -- truncates; dates are text "yyyy-MM-dd HH:mm:ss", which orders as the dates do.
+-- A report reads whole periods: the index of each date filter and join also
+-- carries the columns its statement reads, so that a period is read from the
+-- index alone, in order, instead of row by row from the table.
 
 -- Ledger accounts and cost objects ------------------------------------------
 
@@ -63,9 +66,12 @@ CREATE TABLE IF NOT EXISTS talmo_mat.estoque (
 );
 CREATE INDEX IF NOT EXISTS talmo_mat.estoque_material_ix ON estoque (codigo_material);
 
--- Stock movements: signed units and signed quantity in the stock unit.
--- Balances at a date are sums up to that date, answered from the covering
--- index below.
+-- Stock movements: signed units and signed quantity in the stock unit, each
+-- with the balances of its material in its warehouse after it, in the order
+-- of (data, sequencial_movimento_estoque). Whoever posts a movement writes
+-- its balances (and, for a movement dated before others, moves theirs); a
+-- balance at a date is then the one of the last movement up to that date,
+-- one probe of the index below.
 CREATE TABLE IF NOT EXISTS talmo_mat.movimento_estoque (
     sequencial_movimento_estoque  INTEGER PRIMARY KEY,
     codigo_empresa                INTEGER NOT NULL,
@@ -73,10 +79,13 @@ CREATE TABLE IF NOT EXISTS talmo_mat.movimento_estoque (
     codigo_material               INTEGER NOT NULL,
     data                          TEXT NOT NULL,
     quantidade                    REAL NOT NULL,
-    quantidade_estoque            REAL NOT NULL
+    quantidade_estoque            REAL NOT NULL,
+    saldo_quantidade              REAL NOT NULL,
+    saldo_estoque                 REAL NOT NULL
 );
 CREATE INDEX IF NOT EXISTS talmo_mat.movimento_estoque_saldo_ix ON movimento_estoque
-    (codigo_material, codigo_almoxarifado, data, codigo_empresa, quantidade, quantidade_estoque);
+    (codigo_material, codigo_almoxarifado, data, sequencial_movimento_estoque, codigo_empresa, saldo_quantidade,
+     saldo_estoque);
 
 CREATE TABLE IF NOT EXISTS talmo_ven.produto (
     codigo_produto  INTEGER PRIMARY KEY,
@@ -106,8 +115,10 @@ CREATE TABLE IF NOT EXISTS talmo_mat.nota_entrada (
     data_entrada                  TEXT,
     valor_total                   REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_mat.nota_entrada_data_ix ON nota_entrada (data_entrada, codigo_empresa);
-CREATE INDEX IF NOT EXISTS talmo_mat.nota_entrada_empresa_ix ON nota_entrada (codigo_empresa, data_entrada);
+CREATE INDEX IF NOT EXISTS talmo_mat.nota_entrada_data_ix ON nota_entrada
+    (data_entrada, codigo_empresa, situacao, sequencial_categoria_entrada, valor_total);
+CREATE INDEX IF NOT EXISTS talmo_mat.nota_entrada_empresa_ix ON nota_entrada
+    (codigo_empresa, data_entrada, situacao, sequencial_categoria_entrada, valor_total);
 
 CREATE TABLE IF NOT EXISTS talmo_mat.item_entrada (
     sequencial_item_entrada  INTEGER PRIMARY KEY,
@@ -123,7 +134,9 @@ CREATE TABLE IF NOT EXISTS talmo_mat.item_entrada (
     desconto_nota            REAL
 );
 CREATE INDEX IF NOT EXISTS talmo_mat.item_entrada_nota_ix ON item_entrada (sequencial_nota_entrada);
-CREATE INDEX IF NOT EXISTS talmo_mat.item_entrada_material_ix ON item_entrada (codigo_material, sequencial_nota_entrada);
+CREATE INDEX IF NOT EXISTS talmo_mat.item_entrada_material_ix ON item_entrada
+    (codigo_material, sequencial_nota_entrada, quantidade, unidade_entrada, valor_mercadoria, valor_ipi, valor_icms_st,
+     valor_frete, despesas_acessorias, desconto_nota);
 
 -- Outgoing notes and their electronic invoices -------------------------------
 
@@ -140,7 +153,8 @@ CREATE TABLE IF NOT EXISTS talmo_nfe.item_nota (
     quantidade          REAL,
     total_item          REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_nfe.item_nota_nota_ix ON item_nota (id_nota_fiscal);
+CREATE INDEX IF NOT EXISTS talmo_nfe.item_nota_nota_ix ON item_nota
+    (id_nota_fiscal, codigo_material, quantidade_volumes, quantidade, total_item);
 
 CREATE TABLE IF NOT EXISTS talmo_mat.nota_saida (
     sequencial_nota_saida  INTEGER PRIMARY KEY,
@@ -151,7 +165,8 @@ CREATE TABLE IF NOT EXISTS talmo_mat.nota_saida (
     data_emissao           TEXT,
     valor_total            REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_mat.nota_saida_data_ix ON nota_saida (data_emissao, codigo_empresa);
+CREATE INDEX IF NOT EXISTS talmo_mat.nota_saida_data_ix ON nota_saida
+    (data_emissao, codigo_empresa, situacao, codigo_fornecedor, valor_total);
 
 -- A purchase return: the outgoing note that sends goods back.
 CREATE TABLE IF NOT EXISTS talmo_mat.nota_devolucao (
@@ -208,7 +223,9 @@ CREATE TABLE IF NOT EXISTS talmo_fin.titulo_receber (
     data_emissao               TEXT,
     valor                      REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.titulo_receber_emissao_ix ON titulo_receber (codigo_empresa, origem, data_emissao);
+CREATE INDEX IF NOT EXISTS talmo_fin.titulo_receber_emissao_ix ON titulo_receber
+    (codigo_empresa, origem, data_emissao, codigo_cliente, id_especie_cobranca, codigo_empenho,
+     sequencial_especie_titulo, valor);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.relacionamento_titulo_receber (
     sequencial_relacionamento  INTEGER PRIMARY KEY,
@@ -231,7 +248,8 @@ CREATE TABLE IF NOT EXISTS talmo_fin.recebimento_fatura (
     data                       TEXT,
     valor_bruto                REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_fatura_data_ix ON recebimento_fatura (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_fatura_data_ix ON recebimento_fatura
+    (data, sequencial_titulo_receber, codigo_tipo_baixa, valor_bruto);
 CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_fatura_titulo_ix ON recebimento_fatura (sequencial_titulo_receber);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.instrucao_cobranca (
@@ -248,7 +266,8 @@ CREATE TABLE IF NOT EXISTS talmo_fin.instrucao_titulo (
     data                       TEXT,
     complemento                TEXT
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.instrucao_titulo_data_ix ON instrucao_titulo (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.instrucao_titulo_data_ix ON instrucao_titulo
+    (data, sequencial_titulo_receber, codigo_instrucao_cobranca, complemento);
 CREATE INDEX IF NOT EXISTS talmo_fin.instrucao_titulo_titulo_ix ON instrucao_titulo (sequencial_titulo_receber);
 
 -- Banking -----------------------------------------------------------------------
@@ -283,7 +302,9 @@ CREATE TABLE IF NOT EXISTS talmo_fin.movimento_bancario (
     data                           TEXT,
     valor                          REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.movimento_bancario_data_ix ON movimento_bancario (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.movimento_bancario_data_ix ON movimento_bancario
+    (data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, codigo_objeto_custo,
+     origem, valor);
 CREATE INDEX IF NOT EXISTS talmo_fin.movimento_bancario_conta_ix ON movimento_bancario (sequencial_conta_corrente, data);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.recebimento_titulo (
@@ -297,7 +318,9 @@ CREATE TABLE IF NOT EXISTS talmo_fin.recebimento_titulo (
     acrescimo1                     REAL,
     acrescimo2                     REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_titulo_data_ix ON recebimento_titulo (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_titulo_data_ix ON recebimento_titulo
+    (data, sequencial_titulo_receber, codigo_tipo_baixa, sequencial_movimento_bancario, desconto1, desconto2,
+     acrescimo1, acrescimo2);
 CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_titulo_titulo_ix ON recebimento_titulo (sequencial_titulo_receber);
 
 -- Undefined credits (bank credits not yet tied to a receivable) and customer
@@ -337,7 +360,8 @@ CREATE TABLE IF NOT EXISTS talmo_fin.custo_titulo_pagar (
     codigo_objeto_custo      INTEGER,
     valor                    REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.custo_titulo_pagar_titulo_ix ON custo_titulo_pagar (sequencial_titulo_pagar, codigo_empenho);
+CREATE INDEX IF NOT EXISTS talmo_fin.custo_titulo_pagar_titulo_ix ON custo_titulo_pagar
+    (sequencial_titulo_pagar, codigo_empenho, codigo_objeto_custo, valor);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.pagamento_titulo (
     id_pagamento_titulo            INTEGER PRIMARY KEY,
@@ -351,9 +375,12 @@ CREATE TABLE IF NOT EXISTS talmo_fin.pagamento_titulo (
     acrescimo1                     REAL,
     acrescimo2                     REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_titulo_data_ix ON pagamento_titulo (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_titulo_data_ix ON pagamento_titulo
+    (data, sequencial_titulo_pagar, sequencial_movimento_bancario, codigo_tipo_baixa, desconto1, desconto2,
+     acrescimo1, acrescimo2);
 CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_titulo_titulo_ix ON pagamento_titulo (sequencial_titulo_pagar);
-CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_titulo_movimento_ix ON pagamento_titulo (sequencial_movimento_bancario);
+CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_titulo_movimento_ix ON pagamento_titulo
+    (sequencial_movimento_bancario, sequencial_titulo_pagar, valor_liquido);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.pagamento_fatura (
     id_pagamento_fatura      INTEGER PRIMARY KEY,
@@ -362,7 +389,8 @@ CREATE TABLE IF NOT EXISTS talmo_fin.pagamento_fatura (
     data                     TEXT,
     valor_bruto              REAL
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_fatura_data_ix ON pagamento_fatura (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_fatura_data_ix ON pagamento_fatura
+    (data, sequencial_titulo_pagar, codigo_tipo_baixa, valor_bruto);
 CREATE INDEX IF NOT EXISTS talmo_fin.pagamento_fatura_titulo_ix ON pagamento_fatura (sequencial_titulo_pagar);
 
 -- Payable cancellations that are in fact purchase returns set off against it.
@@ -388,7 +416,8 @@ CREATE TABLE IF NOT EXISTS talmo_fin.historico_ocorrencia (
     data                     TEXT,
     complemento              TEXT
 );
-CREATE INDEX IF NOT EXISTS talmo_fin.historico_ocorrencia_data_ix ON historico_ocorrencia (data);
+CREATE INDEX IF NOT EXISTS talmo_fin.historico_ocorrencia_data_ix ON historico_ocorrencia
+    (data, sequencial_titulo_pagar, id_ocorrencia_pagar, complemento);
 CREATE INDEX IF NOT EXISTS talmo_fin.historico_ocorrencia_titulo_ix ON historico_ocorrencia (sequencial_titulo_pagar);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.adiantamento_fornecedor (

@@ -3,6 +3,7 @@ WITH saldo AS MATERIALIZED (
   SELECT g.codigo_familia,
          g.codigo_grupo,
          g.nome AS nome_grupo,
+         m.codigo_material,
          (SELECT p.quantidade
             FROM ppl_saldo_estoque_atual(al.codigo_empresa, al.codigo_almoxarifado, m.codigo_material,
                                          somar_dias(:data_inicial, -1)) p) AS quantidade_inicial,
@@ -18,7 +19,6 @@ WITH saldo AS MATERIALIZED (
     JOIN talmo_mat.material m ON m.codigo_material = es.codigo_material
     JOIN talmo_mat.familia f ON f.codigo_familia = m.codigo_familia
     JOIN talmo_mat.grupo g ON g.codigo_grupo = m.codigo_grupo AND g.codigo_familia = f.codigo_familia
-    LEFT JOIN talmo_ven.produto pr ON pr.codigo_material = m.codigo_material
    WHERE al.codigo_almoxarifado IN (4, 8)
      AND al.codigo_empresa = :codigo_empresa
      AND m.tipo_material = 'P'
@@ -76,6 +76,8 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                        SUM(COALESCE(s.peso_final, 0)) AS peso_estoque_final,
                        SUM(ROUND(COALESCE(s.custo_final * s.peso_final, 0), 6)) AS valor_estoque_final
                   FROM saldo s
+                  /* a material without product counts once, with several products once per product */
+                  LEFT JOIN talmo_ven.produto pr ON pr.codigo_material = s.codigo_material
                  GROUP BY s.codigo_grupo, s.nome_grupo, s.codigo_familia
                 HAVING SUM(s.quantidade_inicial) <> 0
                     OR SUM(COALESCE(s.peso_inicial, 0)) <> 0

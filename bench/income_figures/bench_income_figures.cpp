@@ -1,0 +1,283 @@
+// bench_income_figures [--scale N] [--sqlite FILE] [--pg ADMIN_URL] [--reuse]
+//
+// Loads the scale data (talmo-demo-db --scale N) on SQLite and PostgreSQL and
+// times the five statements of the income statement for company 1 and the
+// year 2025, in the order and with the parameters of a run. The baseline is
+// one aggregate scan of each table the statements read: the least work any
+// plan must do. Prints per engine the time of each statement, the total, the
+// baseline and total / baseline. PostgreSQL comes from --pg or TALMO_TEST_PG
+// (an admin URL; the database talmo_bench_figures is created there).
+#include "app/exceptions.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "figures/income_figures.h"
+#include "income_demo.h"
+#include "talmo/server/server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace talmo;
+
+namespace {
+
+// Each table the statements read, with a column that an index does not carry
+// whole, so that the scan reads the rows.
+const char* const kBaseline[][2] = {
+    {"talmo_fis.empresa", "razao_social"},
+    {"talmo_fis.conta_contabil", "descricao"},
+    {"talmo_ger.objeto_custo", "descricao"},
+    {"talmo_mat.familia", "nome"},
+    {"talmo_mat.grupo", "nome"},
+    {"talmo_mat.material", "descricao"},
+    {"talmo_mat.conversao_unidade", "fator"},
+    {"talmo_mat.almoxarifado", "nome"},
+    {"talmo_mat.estoque", "codigo_material"},
+    {"talmo_mat.movimento_estoque", "quantidade"},
+    {"talmo_ven.produto", "descricao"},
+    {"talmo_mat.fornecedor", "nome"},
+    {"talmo_mat.categoria_nota_entrada", "descricao"},
+    {"talmo_mat.nota_entrada", "codigo_fornecedor"},
+    {"talmo_mat.item_entrada", "valor_mercadoria"},
+    {"talmo_nfe.nota_fiscal", "numero"},
+    {"talmo_nfe.item_nota", "total_item"},
+    {"talmo_mat.nota_saida", "valor_total"},
+    {"talmo_mat.nota_devolucao", "sequencial_nota_entrada"},
+    {"talmo_mat.vencimentos_nota", "valor_pago"},
+    {"talmo_fin.cliente", "nome"},
+    {"talmo_ven.boletim_ocorrencia_dev", "codigo_cliente"},
+    {"talmo_fin.especie_cobranca", "descricao"},
+    {"talmo_fin.especie_titulo", "descricao"},
+    {"talmo_fin.titulo_receber", "valor"},
+    {"talmo_fin.relacionamento_titulo_receber", "sequencial_nota_saida"},
+    {"talmo_fin.tipo_baixa", "descricao"},
+    {"talmo_fin.recebimento_fatura", "valor_bruto"},
+    {"talmo_fin.instrucao_cobranca", "descricao"},
+    {"talmo_fin.instrucao_titulo", "complemento"},
+    {"talmo_fin.conta_corrente", "descricao"},
+    {"talmo_fin.especie_movimento", "descricao"},
+    {"talmo_fin.historico_bancario", "descricao"},
+    {"talmo_fin.movimento_bancario", "valor"},
+    {"talmo_fin.recebimento_titulo", "desconto1"},
+    {"talmo_fin.credito_indefinido", "valor"},
+    {"talmo_fin.credito_identificado", "id_credito_indefinido"},
+    {"talmo_fin.titulo_pagar", "valor"},
+    {"talmo_fin.custo_titulo_pagar", "valor"},
+    {"talmo_fin.pagamento_titulo", "valor_liquido"},
+    {"talmo_fin.pagamento_fatura", "valor_bruto"},
+    {"talmo_mat.nota_devolucao_abatimento", "sequencial_nota_devolucao"},
+    {"talmo_fin.ocorrencia_pagar", "descricao"},
+    {"talmo_fin.historico_ocorrencia", "complemento"},
+    {"talmo_fin.adiantamento_fornecedor", "valor"},
+};
+
+constexpr int kRepeats = 3;
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Result {
+    QString engine;
+    std::vector<double> statements; // ms, in the order of statementNames()
+    double total = 0;
+    double baseline = 0;
+};
+
+// Opens the statements as a run does, timing each.
+std::vector<double> timeRun(income::IncomeFigures& f) {
+    std::vector<double> ms;
+    QElapsedTimer t;
+    auto timed = [&](auto&& open) {
+        t.start();
+        open();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    };
+    const QDateTime inicio = QDate(2025, 1, 1).startOfDay();
+    const QDateTime fim = QDate(2025, 12, 31).startOfDay();
+    auto period = [&](data::Query& q) {
+        q.close();
+        q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(1);
+        q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(inicio);
+        q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(fim);
+    };
+    timed([&] { f.openEmpresas(); });
+    timed([&] {
+        period(f.relatorio());
+        f.relatorio().open();
+    });
+    timed([&] {
+        period(f.despesaContabil());
+        f.despesaContabil().param(QStringLiteral("listar_objeto_custo")).setAsInteger(1);
+        f.despesaContabil().open();
+    });
+    timed([&] {
+        auto& q = f.lucroBrutoAtualizado();
+        period(q);
+        for (const char* n : {"RECEITAS_VENDAS", "ESTOQUE_INICIAL", "COMPRAS", "ESTOQUE_FINAL"})
+            q.param(QLatin1String(n)).setAsFloat(f.relatorio().field(QLatin1String(n)).asFloat());
+        q.open();
+    });
+    timed([&] {
+        auto& q = f.lucroLiquido();
+        q.close();
+        q.param(QStringLiteral("LUCRO_BRUTO")).setAsFloat(f.lucroBrutoAtualizado().field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
+        q.param(QStringLiteral("TOTAL_DESPESAS")).setAsFloat(f.despesaContabil().field(QStringLiteral("VALOR_TOTAL")).asFloat());
+        q.param(QStringLiteral("VALOR_VENDA")).setAsFloat(f.relatorio().field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
+        q.open();
+    });
+    return ms;
+}
+
+double timeBaseline(QSqlDatabase db) {
+    QElapsedTimer t;
+    t.start();
+    for (const auto& entry : kBaseline) {
+        QSqlQuery q(db);
+        const QString sql = QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(QLatin1String(entry[1]), QLatin1String(entry[0]));
+        if (!q.exec(sql) || !q.next())
+            throw DatabaseError(q.lastError().text(), {}, sql);
+    }
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+void load(const QString& url, double scale) {
+    auto connection = data::Connection::open(url);
+    QSqlDatabase db = connection->database();
+    server::installSchema(db, server::InstallOptions{QStringLiteral("bench")});
+    QElapsedTimer t;
+    t.start();
+    const auto s = income::demo::populate(db, income::demo::Options{scale});
+    std::printf("  loaded %lld rows in %.1f s\n", s.rows, double(t.elapsed()) / 1000.0);
+}
+
+Result measure(const QString& engine, const QString& url) {
+    auto connection = data::Connection::open(url);
+    data::Database database;
+    database.setAliasName(QStringLiteral("Data_Base"));
+    database.setHandle(connection.get());
+    income::IncomeFigures figures;
+    timeRun(figures); // warm-up: caches, prepared plans
+    timeBaseline(connection->database());
+    Result r;
+    r.engine = engine;
+    std::vector<std::vector<double>> runs(income::statementNames().size());
+    std::vector<double> baselines;
+    for (int i = 0; i < kRepeats; ++i) {
+        const auto ms = timeRun(figures);
+        for (size_t s = 0; s < ms.size(); ++s)
+            runs[s].push_back(ms[s]);
+        baselines.push_back(timeBaseline(connection->database()));
+    }
+    for (const auto& v : runs) {
+        r.statements.push_back(median(v));
+        r.total += r.statements.back();
+    }
+    r.baseline = median(baselines);
+    database.close();
+    return r;
+}
+
+QString dropAndCreate(const QString& adminUrl, const QString& name, bool reuse) {
+    QUrl admin(adminUrl);
+    {
+        auto connection = data::Connection::open(adminUrl, {}, {}, QStringLiteral("bench_admin"));
+        QSqlQuery q(connection->database());
+        q.exec(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = '%1'").arg(name));
+        const bool exists = q.next();
+        if (!(reuse && exists)) {
+            if (exists && !q.exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)))
+                throw DatabaseError(q.lastError().text());
+            if (!q.exec(QStringLiteral("CREATE DATABASE %1").arg(name)))
+                throw DatabaseError(q.lastError().text());
+        }
+    }
+    admin.setPath(QStringLiteral("/") + name);
+    return admin.toString();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("scale"), QStringLiteral("Scale of the data (default 1)."), QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("sqlite"), QStringLiteral("SQLite file (default /tmp/talmo_bench_figures.db)."),
+                      QStringLiteral("FILE"), QStringLiteral("/tmp/talmo_bench_figures.db")});
+    parser.addOption({QStringLiteral("pg"), QStringLiteral("PostgreSQL admin URL (default TALMO_TEST_PG)."), QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("reuse"), QStringLiteral("Keep data loaded by an earlier run.")});
+    parser.process(app);
+    const double scale = parser.value(QStringLiteral("scale")).toDouble();
+    const bool reuse = parser.isSet(QStringLiteral("reuse"));
+    const QString pgAdmin = parser.isSet(QStringLiteral("pg")) ? parser.value(QStringLiteral("pg")) : qEnvironmentVariable("TALMO_TEST_PG");
+
+    data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
+    std::vector<Result> results;
+    try {
+        const QString file = parser.value(QStringLiteral("sqlite"));
+        const QString sqliteUrl = QStringLiteral("sqlite:") + file;
+        if (!reuse || !QFile::exists(file)) {
+            for (const QString& f : {file, file + QStringLiteral(".*")})
+                QFile::remove(f);
+            QFile::remove(file);
+            for (const char* schema : {"talmo_adm", "talmo_fis", "talmo_mat", "talmo_fin", "talmo_ven", "talmo_nfe", "talmo_ger"})
+                QFile::remove(server::sqliteSchemaFile(file, QLatin1String(schema)));
+            std::printf("sqlite: loading scale %g into %s\n", scale, qPrintable(file));
+            load(sqliteUrl, scale);
+        }
+        results.push_back(measure(QStringLiteral("sqlite"), sqliteUrl));
+        if (pgAdmin.isEmpty()) {
+            std::printf("postgresql: skipped (no --pg and no TALMO_TEST_PG)\n");
+        } else {
+            const QString pgUrl = dropAndCreate(pgAdmin, QStringLiteral("talmo_bench_figures"), reuse);
+            auto probe = data::Connection::open(pgUrl, {}, {}, QStringLiteral("bench_probe"));
+            QSqlQuery q(probe->database());
+            const bool loaded = q.exec(QStringLiteral("SELECT COUNT(*) FROM talmo_mat.material")) && q.next() && q.value(0).toInt() > 0;
+            probe.reset();
+            if (!reuse || !loaded) {
+                std::printf("postgresql: loading scale %g\n", scale);
+                load(pgUrl, scale);
+            }
+            results.push_back(measure(QStringLiteral("postgresql"), pgUrl));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_income_figures: %s\n", e.what());
+        return 1;
+    }
+
+    std::printf("\nIncome statement figures, company 1, 01/01/2025 to 31/12/2025, scale %g (median of %d, ms)\n", scale,
+                kRepeats);
+    std::printf("%-26s", "");
+    for (const Result& r : results)
+        std::printf("%14s", qPrintable(r.engine));
+    std::printf("\n");
+    const QStringList& names = income::statementNames();
+    for (int s = 0; s < names.size(); ++s) {
+        std::printf("%-26s", qPrintable(names[s]));
+        for (const Result& r : results)
+            std::printf("%14.1f", r.statements[size_t(s)]);
+        std::printf("\n");
+    }
+    std::printf("%-26s", "total");
+    for (const Result& r : results)
+        std::printf("%14.1f", r.total);
+    std::printf("\n%-26s", "baseline (table scans)");
+    for (const Result& r : results)
+        std::printf("%14.1f", r.baseline);
+    std::printf("\n%-26s", "total / baseline");
+    for (const Result& r : results)
+        std::printf("%14.2f", r.total / r.baseline);
+    std::printf("\n");
+    return 0;
+}
