@@ -685,9 +685,11 @@ Summary populate(QSqlDatabase& db, const Options& options) {
         // Fresh statistics for PostgreSQL's planner after a bulk load. (On
         // SQLite statistics lead its planner to loop over the small code
         // tables outside the date ranges: left out.)
+        // VACUUM also marks the pages all-visible, so that index-only scans
+        // need not visit the table.
         if (db.driverName() == QLatin1String("QPSQL")) {
             QSqlQuery analyze(db);
-            analyze.exec(QStringLiteral("ANALYZE"));
+            analyze.exec(QStringLiteral("VACUUM ANALYZE"));
         }
         return summary;
     } catch (...) {

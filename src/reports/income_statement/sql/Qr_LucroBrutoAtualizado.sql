@@ -89,15 +89,15 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 /* BAIXA TIPO CANCELAMENTO */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, SUM(r.valor_bruto), NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.titulo_receber t
+                  FROM talmo_fin.recebimento_fatura r
+                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
+                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = r.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
+                  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
-                  JOIN talmo_fin.recebimento_fatura r ON r.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
                  WHERE COALESCE(ns.situacao, 'I') = 'I'
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
@@ -109,14 +109,14 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 /* ABATIMENTOS */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        SUM(to_number_strict(i.complemento)), NULL, NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.titulo_receber t
+                  FROM talmo_fin.instrucao_titulo i
+                  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
+                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                  JOIN talmo_fin.instrucao_titulo i ON i.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
                  WHERE COALESCE(ns.situacao, 'I') = 'I'
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
@@ -130,14 +130,14 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 /* ABATIMENTOS - ACORDO COMERCIAL */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, SUM(to_number_strict(i.complemento)), NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.titulo_receber t
+                  FROM talmo_fin.instrucao_titulo i
+                  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
+                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                  JOIN talmo_fin.instrucao_titulo i ON i.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
                  WHERE COALESCE(ns.situacao, 'I') = 'I'
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
@@ -152,17 +152,17 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL,
                        SUM(r.desconto1 + r.desconto2), SUM(r.acrescimo1 + r.acrescimo2),
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.titulo_receber t
-                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
-                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
-                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
-                  JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = t.sequencial_titulo_receber
+                  FROM talmo_fin.recebimento_titulo r
                   JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
                   JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = r.sequencial_movimento_bancario
                   JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = r.sequencial_titulo_receber
+                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
+                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
+                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
+                  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
+                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
+                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
                  WHERE COALESCE(ns.situacao, 'I') = 'I'
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D', 'T')
@@ -195,14 +195,14 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                        SUM(ROUND((pg.desconto1 + pg.desconto2) * dividir(ctp.valor, t.valor), 2)),
                        SUM(pg.acrescimo1 + pg.acrescimo2),
                        NULL, NULL
-                  FROM talmo_fin.titulo_pagar t
+                  FROM talmo_fin.pagamento_titulo pg
+                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa
+                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = pg.sequencial_movimento_bancario
+                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = pg.sequencial_titulo_pagar
                   JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
                   JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
                   JOIN talmo_mat.fornecedor f ON f.codigo_fornecedor = t.codigo_fornecedor
-                  JOIN talmo_fin.pagamento_titulo pg ON pg.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = pg.sequencial_movimento_bancario
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa
                  WHERE ctp.codigo_empenho = 57
                    AND t.origem <> 'A'
                    AND t.codigo_empresa = :codigo_empresa
@@ -214,18 +214,18 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        SUM(r.acrescimo1 + r.acrescimo2) - SUM(r.desconto1 + r.desconto2),
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.titulo_receber t
+                  FROM talmo_fin.credito_identificado cid
+                  JOIN talmo_fin.recebimento_titulo r ON r.id_recebimento_titulo = cid.id_recebimento_titulo
+                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
+                  JOIN talmo_fin.credito_indefinido ci ON ci.id_credito_indefinido = cid.id_credito_indefinido
+                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = ci.sequencial_movimento_bancario
+                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = r.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                  JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
-                  JOIN talmo_fin.credito_identificado cid ON cid.id_recebimento_titulo = r.id_recebimento_titulo
-                  JOIN talmo_fin.credito_indefinido ci ON ci.id_credito_indefinido = cid.id_credito_indefinido
-                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = ci.sequencial_movimento_bancario
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
                  WHERE COALESCE(ns.situacao, 'I') = 'I'
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
@@ -238,12 +238,12 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                        NULL, NULL, NULL,
                        SUM(ROUND(pg.valor_bruto * dividir(ctp.valor, t.valor), 2)),
                        NULL, NULL, NULL, NULL
-                  FROM talmo_fin.titulo_pagar t
+                  FROM talmo_fin.pagamento_fatura pg
+                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa
+                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = pg.sequencial_titulo_pagar
                   JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
                   JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
                   JOIN talmo_mat.fornecedor f ON f.codigo_fornecedor = t.codigo_fornecedor
-                  JOIN talmo_fin.pagamento_fatura pg ON pg.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa
                  WHERE ctp.codigo_empenho = 57
                    AND t.origem <> 'A'
                    AND t.codigo_empresa = :codigo_empresa
@@ -260,12 +260,12 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                        NULL, NULL, NULL, NULL,
                        SUM(ROUND(to_number_strict(h.complemento) * dividir(ctp.valor, t.valor), 2)),
                        NULL, NULL, NULL
-                  FROM talmo_fin.titulo_pagar t
+                  FROM talmo_fin.historico_ocorrencia h
+                  JOIN talmo_fin.ocorrencia_pagar o ON o.id_ocorrencia_pagar = h.id_ocorrencia_pagar
+                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = h.sequencial_titulo_pagar
                   JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
                   JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
                   JOIN talmo_mat.fornecedor f ON f.codigo_fornecedor = t.codigo_fornecedor
-                  JOIN talmo_fin.historico_ocorrencia h ON h.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-                  JOIN talmo_fin.ocorrencia_pagar o ON o.id_ocorrencia_pagar = h.id_ocorrencia_pagar
                  WHERE ctp.codigo_empenho = 57
                    AND t.origem <> 'A'
                    AND t.codigo_empresa = :codigo_empresa

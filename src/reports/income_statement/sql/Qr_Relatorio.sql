@@ -1,19 +1,12 @@
 /* Movimento de mercadorias por familia e grupo no periodo, com os totais do periodo */
-WITH saldo AS MATERIALIZED (
+WITH pares AS MATERIALIZED (
+  /* materiais de tipo P nos almoxarifados 4 e 8 da empresa */
   SELECT g.codigo_familia,
          g.codigo_grupo,
          g.nome AS nome_grupo,
          m.codigo_material,
-         (SELECT p.quantidade
-            FROM ppl_saldo_estoque_atual(al.codigo_empresa, al.codigo_almoxarifado, m.codigo_material,
-                                         somar_dias(:data_inicial, -1)) p) AS quantidade_inicial,
-         estoque_atual_almoxarifado(m.codigo_material, al.codigo_almoxarifado, somar_dias(:data_inicial, -1)) AS peso_inicial,
-         custo_medio(m.codigo_material, somar_dias(:data_inicial, -1), al.codigo_empresa) AS custo_inicial,
-         (SELECT p.quantidade
-            FROM ppl_saldo_estoque_atual(al.codigo_empresa, al.codigo_almoxarifado, m.codigo_material,
-                                         somar_dias(:data_final, 0)) p) AS quantidade_final,
-         estoque_atual_almoxarifado(m.codigo_material, al.codigo_almoxarifado, somar_dias(:data_final, 0)) AS peso_final,
-         custo_medio(m.codigo_material, somar_dias(:data_final, 0), al.codigo_empresa) AS custo_final
+         al.codigo_almoxarifado,
+         al.codigo_empresa
     FROM talmo_mat.almoxarifado al
     JOIN talmo_mat.estoque es ON es.codigo_almoxarifado = al.codigo_almoxarifado
     JOIN talmo_mat.material m ON m.codigo_material = es.codigo_material
@@ -23,6 +16,32 @@ WITH saldo AS MATERIALIZED (
      AND al.codigo_empresa = :codigo_empresa
      AND m.tipo_material = 'P'
      AND m.aplicacao_direta <> 1
+),
+custos AS MATERIALIZED (
+  /* o custo medio depende do material e da empresa, nao do almoxarifado */
+  SELECT d.codigo_material,
+         d.codigo_empresa,
+         custo_medio(d.codigo_material, somar_dias(:data_inicial, -1), d.codigo_empresa) AS custo_inicial,
+         custo_medio(d.codigo_material, somar_dias(:data_final, 0), d.codigo_empresa) AS custo_final
+    FROM (SELECT DISTINCT codigo_material, codigo_empresa FROM pares) d
+),
+saldo AS MATERIALIZED (
+  SELECT p.codigo_familia,
+         p.codigo_grupo,
+         p.nome_grupo,
+         p.codigo_material,
+         (SELECT s.quantidade
+            FROM ppl_saldo_estoque_atual(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
+                                         somar_dias(:data_inicial, -1)) s) AS quantidade_inicial,
+         estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_inicial, -1)) AS peso_inicial,
+         c.custo_inicial,
+         (SELECT s.quantidade
+            FROM ppl_saldo_estoque_atual(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
+                                         somar_dias(:data_final, 0)) s) AS quantidade_final,
+         estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_final, 0)) AS peso_final,
+         c.custo_final
+    FROM pares p
+    JOIN custos c ON c.codigo_material = p.codigo_material AND c.codigo_empresa = p.codigo_empresa
 )
 SELECT r.codigo_familia AS CODIGO_FAMILIA,
        r.codigo_grupo AS CODIGO_GRUPO,
