@@ -134,7 +134,10 @@ CREATE TABLE IF NOT EXISTS talmo_mat.item_entrada (
     desconto_nota            numeric
 );
 CREATE INDEX IF NOT EXISTS item_entrada_nota_ix ON talmo_mat.item_entrada (sequencial_nota_entrada);
-CREATE INDEX IF NOT EXISTS item_entrada_material_ix ON talmo_mat.item_entrada (codigo_material, sequencial_nota_entrada);
+-- The average cost reads a material's items from this index alone.
+CREATE INDEX IF NOT EXISTS item_entrada_material_ix ON talmo_mat.item_entrada (codigo_material, sequencial_nota_entrada)
+    INCLUDE (quantidade, unidade_entrada, valor_mercadoria, valor_ipi, valor_icms_st, valor_frete, despesas_acessorias,
+             desconto_nota);
 
 -- Outgoing notes and their electronic invoices -------------------------------
 

@@ -98,7 +98,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND tb.tipo <> 'V'
@@ -117,7 +117,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND ic.campo_modificacao = 'A'
@@ -138,7 +138,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND ic.campo_modificacao = 'A'
@@ -163,7 +163,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D', 'T')
                    AND r.data BETWEEN :data_inicial AND :data_final
@@ -182,7 +182,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.origem = 'D'
                    AND t.data_emissao BETWEEN :data_inicial AND :data_final
                    AND t.codigo_empresa = :codigo_empresa
@@ -226,7 +226,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND r.data BETWEEN :data_inicial AND :data_final

@@ -158,7 +158,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                   LEFT JOIN talmo_nfe.item_nota inf ON inf.id_nota_fiscal = nfe.id_nota_fiscal
                   LEFT JOIN talmo_mat.material m ON m.codigo_material = inf.codigo_material
                   LEFT JOIN talmo_mat.grupo g ON g.codigo_familia = m.codigo_familia AND g.codigo_grupo = m.codigo_grupo
-                 WHERE COALESCE(ns.situacao, 'I') = 'I'
+                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
                    AND t.origem = 'F'
                    AND t.data_emissao BETWEEN :data_inicial AND :data_final
                    AND t.codigo_empresa = :codigo_empresa

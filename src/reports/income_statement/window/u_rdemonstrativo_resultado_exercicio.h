@@ -1,0 +1,88 @@
+#pragma once
+// TF_RDemonstrativoResultadoExercicio: the income-statement report window.
+//
+// The user picks a company, a period and whether the expense statement is
+// broken down by cost object; Visualiza shows the report in the preview
+// window, Imprime sends it to a printer. Both buttons reach B_VisualizaClick
+// through the print base window's guard, which tells them apart by Sender.
+#include "db_lookup_combo.h"
+#include "date_edit.h"
+
+#include "framework/print/c_print_form5.h"
+#include "report/report_devices.h"
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+
+namespace talmo::data {
+class DataSource;
+class Query;
+} // namespace talmo::data
+
+namespace talmo::income {
+
+class IncomeFigures;
+namespace layout {
+class IncomeStatementReport;
+}
+
+class TF_RDemonstrativoResultadoExercicio : public framework::TF_Print_Form5 {
+    Q_OBJECT
+public:
+    explicit TF_RDemonstrativoResultadoExercicio(QWidget* parent = nullptr);
+    ~TF_RDemonstrativoResultadoExercicio() override;
+
+    // --- handlers ------------------------------------------------------------
+    void FormShow(QObject* Sender) override;
+    // One run of the report; Sender is B_Visualiza or B_Imprime.
+    void B_VisualizaClick(QObject* Sender) override;
+
+    // --- controls --------------------------------------------------------------
+    QLabel* Label1 = nullptr;
+    QLabel* Label7 = nullptr;
+    TDBLookupComboBox* cbxEmpresa = nullptr;
+    TDateEdit* Edt_DataInicial = nullptr;
+    TDateEdit* Edt_DataFinal = nullptr;
+    QCheckBox* ChkBxQuebrarObjetoCusto = nullptr;
+
+    // --- statements and their data sources (alias "Data_Base") -----------------
+    data::Query* Q_Empresa = nullptr;
+    data::Query* Qr_Relatorio = nullptr;
+    data::Query* Qr_DespesaContabil = nullptr;
+    data::Query* Qr_LucroBrutoAtualizado = nullptr;
+    data::Query* Qr_LucroLiquido = nullptr;
+    data::DataSource* DS_Empresa = nullptr;
+    data::DataSource* DS_Relatorio = nullptr;
+    data::DataSource* DS_DespesaContabil = nullptr;
+    data::DataSource* DS_LucroBrutoAtualizado = nullptr;
+    data::DataSource* DS_LucroLiquido = nullptr;
+
+    // The report and its pipelines over the data sources.
+    layout::IncomeStatementReport& ppReport() { return *ppReport_; }
+
+    // Where the last run sent the report.
+    enum class Device { Screen, Printer };
+    Device device() const { return device_; }
+    bool allowPrintToFile() const { return allowPrintToFile_; }
+
+    // Changes the print options just before printing (tests print to a PDF
+    // file without the dialog); empty restores the real printer and dialog.
+    using PrintOptionsHook = std::function<void(report::PrintOptions&)>;
+    static void setPrintOptionsHook(PrintOptionsHook hook);
+
+private:
+    void buildControls();
+    // The period's dates; refuses an empty or impossible date with a message
+    // and the focus in its editor.
+    QDate requireDate(TDateEdit* editor, const QString& which);
+
+    IncomeFigures* figures_ = nullptr;
+    std::unique_ptr<layout::IncomeStatementReport> ppReport_;
+    Device device_ = Device::Screen;
+    bool allowPrintToFile_ = false;
+};
+
+} // namespace talmo::income
