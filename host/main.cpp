@@ -23,8 +23,11 @@ using namespace talmo;
 
 namespace {
 
+// One line per failure, whatever the server's text spans.
+QString oneLine(const QString& text) { return text.simplified(); }
+
 [[noreturn]] void die(const QString& message, int code = 2) {
-    std::fprintf(stderr, "talmo-host: %s\n", qPrintable(message));
+    std::fprintf(stderr, "talmo-host: %s\n", qPrintable(oneLine(message)));
     std::exit(code);
 }
 
@@ -93,7 +96,7 @@ int main(int argc, char** argv) {
     for (const QString& p : parser.values(QStringLiteral("param"))) {
         const qsizetype eq = p.indexOf(u'=');
         if (eq <= 0)
-            die(QStringLiteral("--param wants NAME=VALUE, got '%1'").arg(p));
+            die(QStringLiteral("--param espera NOME=VALOR, recebeu '%1'").arg(p));
         if (p.left(eq).trimmed().compare(QStringLiteral("DEFAULT COMPANY"), Qt::CaseInsensitive) == 0)
             company = p.mid(eq + 1).trimmed();
         rows << p;
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
     bool companyOk = false;
     const double companyCode = company.toDouble(&companyOk);
     if (!companyOk)
-        die(QStringLiteral("DEFAULT COMPANY must be a number, got '%1'").arg(company));
+        die(QStringLiteral("DEFAULT COMPANY deve ser um número, recebeu '%1'").arg(company));
     if (parser.isSet(QStringLiteral("language")))
         rows.prepend(QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")));
 
@@ -109,7 +112,7 @@ int main(int argc, char** argv) {
     try {
         const data::ConnectionUrl parsed = data::parseConnectionUrl(url);
         if (parsed.engine == data::Engine::SQLite && !QFileInfo::exists(parsed.path))
-            die(QStringLiteral("no database at %1 (create it with talmo-demo-db)").arg(parsed.path));
+            die(QStringLiteral("banco inexistente: %1 (crie-o com talmo-demo-db)").arg(parsed.path));
 #ifdef TALMO_HAVE_SERVER
         data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
 #endif
@@ -137,7 +140,7 @@ int main(int argc, char** argv) {
         modulePath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libtalmo_dre.so"));
     void* module = dlopen(QFile::encodeName(modulePath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
-        die(QStringLiteral("cannot load the module: %1").arg(QString::fromLocal8Bit(dlerror())), 1);
+        die(QStringLiteral("não foi possível carregar o módulo: %1").arg(QString::fromLocal8Bit(dlerror())), 1);
     using DBSyncFn = void (*)(std::uintptr_t, std::uintptr_t, std::uintptr_t);
     using ShowFn = void (*)(std::uintptr_t, std::uint8_t);
     using ExitFn = void (*)();
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
     auto libExit = reinterpret_cast<ExitFn>(dlsym(module, "LibExit"));
     auto info = reinterpret_cast<InfoFn>(dlsym(module, "TalmoSessionInfo"));
     if (!dbSync || !show || !libExit)
-        die(QStringLiteral("the module lacks its exports"), 1);
+        die(QStringLiteral("o módulo não tem as rotinas exportadas"), 1);
 
     int status = 0;
     try {
@@ -165,7 +168,7 @@ int main(int argc, char** argv) {
                 qtApp.exec();
         }
     } catch (const Failure& f) {
-        std::fprintf(stderr, "talmo-host: %s\n", qPrintable(f.message()));
+        std::fprintf(stderr, "talmo-host: %s\n", qPrintable(oneLine(f.message())));
         status = 1;
     }
     libExit();
