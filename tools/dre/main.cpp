@@ -31,7 +31,8 @@ namespace {
 enum Exit { Ok = 0, BadArguments = 2, NoData = 3, ServerError = 4 };
 
 int fail(int code, const QString& message) {
-    std::fprintf(stderr, "talmo-dre: %s\n", message.toLocal8Bit().constData());
+    // One line, whatever the server's text spans.
+    std::fprintf(stderr, "talmo-dre: %s\n", message.simplified().toLocal8Bit().constData());
     return code;
 }
 
