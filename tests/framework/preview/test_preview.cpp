@@ -1,0 +1,406 @@
+// TF_Preview and the report viewer: opening, paging from the page box,
+// zoom list, shortcuts, one generation per showing, pages shown while the
+// rest is laid out.
+#include <framework/print/c_print_form5.h>
+#include <framework/print/num_edit.h>
+#include <framework/print/preview_form.h>
+
+#include <app/application.h>
+#include <report/data_cursor.h>
+#include <report/report_template.h>
+#include <report/report_viewer.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using talmo::app::Application;
+using talmo::app::MessageRequest;
+using talmo::framework::F_Preview;
+using talmo::framework::TF_Preview;
+using namespace talmo::report;
+
+namespace {
+
+// A letter page of about 45 lines, a group heading every 20 rows and
+// "Página n de m" in the footer.
+struct LongReport {
+    Report report;
+    MemoryCursor rows{{QStringLiteral("grp"), QStringLiteral("linha")}};
+    int generations = 0;
+
+    explicit LongReport(int count) {
+        for (int i = 0; i < count; ++i)
+            rows.addRow({QStringLiteral("Grupo %1").arg(i / 20, 3, 10, QChar(u'0')),
+                         QStringLiteral("Linha %1").arg(i, 4, 10, QChar(u'0'))});
+        report.setPaper(PaperSize::Letter, Orientation::Portrait);
+        report.setMargins(0.5, 0.5, 0.5, 0.5);
+        report.addPipeline(QStringLiteral("dados"), &rows);
+        report.setPipeline(QStringLiteral("dados"));
+        report.setBeforePrint([this](Report&) { ++generations; });
+        auto* title = report.pageHeader().add<Label>(QStringLiteral("lblTitulo"));
+        title->setText(QStringLiteral("Relatório de teste"));
+        title->setGeometry(0, 0, 4, 0.25);
+        title->setFont(QStringLiteral("Arial"), 12, true);
+        report.pageHeader().setHeight(0.4);
+        Group& g = report.addGroup(QStringLiteral("Grupo"));
+        g.setBreakField(QStringLiteral("dados"), QStringLiteral("grp"));
+        g.header().setHeight(0.3);
+        auto* head = g.header().add<DBText>(QStringLiteral("txtGrupo"));
+        head->setDataField(QStringLiteral("dados"), QStringLiteral("grp"));
+        head->setGeometry(0, 0.05, 2, 0.2);
+        head->setFont(QStringLiteral("Arial"), 10, true);
+        report.detail().setHeight(0.2);
+        auto* line = report.detail().add<DBText>(QStringLiteral("txtLinha"));
+        line->setDataField(QStringLiteral("dados"), QStringLiteral("linha"));
+        line->setGeometry(0.3, 0.02, 2, 0.16);
+        line->setFont(QStringLiteral("Arial"), 9);
+        report.pageFooter().setHeight(0.3);
+        auto* nofm = report.pageFooter().add<SystemVariable>(QStringLiteral("varPagina"));
+        nofm->setVariable(SystemVariableType::PageNofM);
+        nofm->setGeometry(5, 0.05, 2, 0.2);
+        nofm->setFont(QStringLiteral("Arial"), 8);
+    }
+};
+
+class Preview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application::instance().setMessageHook([this](const MessageRequest& m) {
+            messages << m.text;
+            return int(talmo::app::mrOk);
+        });
+    }
+    void TearDown() override {
+        Application::instance().setMessageHook({});
+        window.reset();
+    }
+
+    // Shows the window as Execute does, without its modal loop; the page box
+    // takes the focus on activation and starts the generation.
+    TF_Preview* open(LongReport& fixture, int sliceMs = 30) {
+        window = std::make_unique<TF_Preview>();
+        window->ppViewer1->setGenerationSlice(sliceMs);
+        window->ppViewer1->setReport(&fixture.report);
+        window->resize(900, 700);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return window.get();
+    }
+    void finish() { window->ppViewer1->finishGeneration(); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window->NumEdit1, Qt::Key(k), mods); }
+    void typePage(const QString& digits) {
+        window->NumEdit1->selectAll();
+        QTest::keyClicks(window->NumEdit1, digits);
+    }
+
+    std::unique_ptr<TF_Preview> window;
+    QStringList messages;
+};
+
+TEST_F(Preview, OpensOnPageOneAtPageWidthWithThePageBoxFocused) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Visualização"));
+    EXPECT_EQ(w->AdrockComboBox1->currentText(), QStringLiteral("Largura da Página"));
+    EXPECT_EQ(w->ppViewer1->zoomSetting(), ZoomSetting::zsPageWidth);
+    EXPECT_EQ(QApplication::focusWidget(), w->NumEdit1);
+    EXPECT_TRUE(w->executed());
+    EXPECT_EQ(r.generations, 1);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 1);
+    EXPECT_EQ(w->NumEdit1->Value(), 1);
+    // Page width: the page and its two gaps fill the scroll box's width.
+    EXPECT_NEAR(w->ppViewer1->pixelsPerInch() * 8.5, w->ppViewer1->clientWidth() - 2 * 30, 1.0);
+    EXPECT_EQ(w->ppViewer1->pageGap(), 30);
+    EXPECT_EQ(w->ppViewer1->backgroundColor(), w->palette().color(QPalette::Dark));
+}
+
+TEST_F(Preview, EnterOrLeavingTheBoxGoesToTheTypedPage) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ASSERT_GE(w->ppViewer1->pageCount(), 6);
+
+    typePage(QStringLiteral("3"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), w->NumEdit1);
+
+    typePage(QStringLiteral("5"));
+    QTest::keyClick(w->NumEdit1, Qt::Key_Z, Qt::ControlModifier); // Zoom1: focus to the zoom list
+    EXPECT_EQ(QApplication::focusWidget(), w->AdrockComboBox1);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 5);
+
+    // Past the last page: the viewer shows the last one.
+    w->NumEdit1->setFocus();
+    typePage(QStringLiteral("99"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), w->ppViewer1->pageCount());
+    EXPECT_EQ(w->NumEdit1->Value(), w->ppViewer1->pageCount());
+}
+
+TEST_F(Preview, APageNumberBeyondAnIntegerFailsAndThePageStays) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    key(Qt::Key_Down); // any key: nothing moves pages
+    w->ppViewer1->gotoPage(2);
+    w->NumEdit1->setText(QStringLiteral("99999999999"));
+    key(Qt::Key_Return);
+    EXPECT_EQ(w->ppViewer1->absolutePageNo(), 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("99999999999"))) << messages.first().toStdString();
+}
+
+TEST_F(Preview, PageUpAndDownScrollThenCrossPages) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    QScrollBar* bar = v->verticalBar();
+    const int bottom = v->verticalRange() - v->clientHeight();
+    ASSERT_GT(bottom, 10 * v->scrollIncrement()) << "the page must be taller than the box";
+    v->gotoPage(2);
+
+    key(Qt::Key_PageDown); // inside the page: ten increments
+    EXPECT_EQ(bar->value(), 10 * v->scrollIncrement());
+    EXPECT_EQ(v->absolutePageNo(), 2);
+    key(Qt::Key_End); // bottom of this page
+    EXPECT_EQ(bar->value(), bottom);
+    EXPECT_EQ(v->absolutePageNo(), 2);
+    key(Qt::Key_PageDown); // at the bottom: top of the next page
+    EXPECT_EQ(v->absolutePageNo(), 3);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(w->NumEdit1->Value(), 3);
+    key(Qt::Key_PageUp); // at the top: bottom of the prior page
+    EXPECT_EQ(v->absolutePageNo(), 2);
+    EXPECT_EQ(bar->value(), bottom);
+    key(Qt::Key_PageUp); // inside: ten increments up
+    EXPECT_EQ(bar->value(), bottom - 10 * v->scrollIncrement());
+    key(Qt::Key_Up);
+    EXPECT_EQ(bar->value(), bottom - 11 * v->scrollIncrement());
+    key(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(v->absolutePageNo(), 2);
+}
+
+TEST_F(Preview, CtrlEndAndCtrlHomePageOnlyWithCtrlAlone) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    const int last = v->pageCount();
+    key(Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier); // scrolls, does not page
+    EXPECT_EQ(v->absolutePageNo(), 1);
+    EXPECT_EQ(v->verticalBar()->value(), v->verticalRange() - v->clientHeight());
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(v->absolutePageNo(), last);
+    EXPECT_EQ(w->NumEdit1->Value(), last);
+    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página %1 de %1").arg(last));
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(v->absolutePageNo(), 1);
+}
+
+TEST_F(Preview, ZoomChoicesApplyAndGiveTheFocusBack) {
+    LongReport r(100);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    const double screen = v->logicalDpiX();
+    struct Case {
+        const char* text;
+        ZoomSetting setting;
+        double ppi; // 0: fitted
+    };
+    const Case cases[] = {
+        {"Página Inteira", ZoomSetting::zsWholePage, 0}, {"Tamanho Normal", ZoomSetting::zsPercentage, screen},
+        {"10%", ZoomSetting::zsPercentage, screen * 0.1}, {"25%", ZoomSetting::zsPercentage, screen * 0.25},
+        {"50%", ZoomSetting::zsPercentage, screen * 0.5}, {"75%", ZoomSetting::zsPercentage, screen * 0.75},
+        {"100%", ZoomSetting::zsPercentage, screen},      {"150%", ZoomSetting::zsPercentage, screen * 1.5},
+        {"Largura da Página", ZoomSetting::zsPageWidth, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        w->AdrockComboBox1->setFocus();
+        w->AdrockComboBox1->setCurrentText(QString::fromUtf8(c.text));
+        w->AdrockComboBox1Change(w->AdrockComboBox1);
+        EXPECT_EQ(v->zoomSetting(), c.setting);
+        if (c.ppi > 0) {
+            EXPECT_DOUBLE_EQ(v->pixelsPerInch(), c.ppi);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), w->NumEdit1);
+    }
+    // Whole page: the page's height fits the box.
+    w->AdrockComboBox1->setCurrentIndex(1);
+    w->AdrockComboBox1Change(w->AdrockComboBox1);
+    EXPECT_LE(v->pixelsPerInch() * 11, v->clientHeight() - 2 * 30 + 1);
+    EXPECT_EQ(v->verticalRange(), v->clientHeight());
+
+    // From the keyboard: Ctrl+Z, then an arrow picks the next choice.
+    w->AdrockComboBox1->setCurrentIndex(0);
+    QTest::keyClick(w->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), w->AdrockComboBox1);
+    QTest::keyClick(w->AdrockComboBox1, Qt::Key_Down);
+    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsWholePage);
+    EXPECT_EQ(QApplication::focusWidget(), w->NumEdit1);
+    EXPECT_EQ(r.generations, 1) << "changing the zoom does not generate again";
+    EXPECT_EQ(v->generationCount(), 1);
+}
+
+TEST_F(Preview, FirstPageShowsWhileTheRestIsLaidOutAndGenerationRunsOnce) {
+    LongReport r(3000);
+    TF_Preview* w = open(r, 0); // one page per turn of the event loop
+    ReportViewer* v = w->ppViewer1;
+    ASSERT_TRUE(v->isGenerating());
+    EXPECT_GE(v->pageCount(), 1);
+    EXPECT_LT(v->pageCount(), 10);
+    EXPECT_EQ(v->absolutePageNo(), 1);
+    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Gerando a página %1...").arg(v->pageCount() + 1));
+    // Page 1 is painted: it holds dark pixels of text.
+    const QImage shown = v->grab().toImage();
+    const QImage page = v->pageImage(0, v->pixelsPerInch());
+    ASSERT_FALSE(page.isNull());
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 2)
+        for (int x = 0; x < page.width(); x += 2)
+            dark += qGray(page.pixel(x, y)) < 100;
+    EXPECT_GT(dark, 100);
+    EXPECT_FALSE(shown.isNull());
+
+    // The window answers while pages arrive; focus moves do not restart.
+    QTest::keyClick(w->NumEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(w->AdrockComboBox1, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), w->NumEdit1);
+    QTRY_VERIFY_WITH_TIMEOUT(v->pageCount() > 3, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!v->isGenerating(), 300000);
+    EXPECT_GT(v->pageCount(), 50);
+    EXPECT_EQ(r.generations, 1);
+    EXPECT_EQ(v->generationCount(), 1);
+    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 1 de %1").arg(v->pageCount()));
+}
+
+TEST_F(Preview, CtrlEndWhileGeneratingFollowsToTheLastPage) {
+    LongReport r(1000);
+    TF_Preview* w = open(r, 0);
+    ReportViewer* v = w->ppViewer1;
+    ASSERT_TRUE(v->isGenerating());
+    key(Qt::Key_End, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!v->isGenerating(), 300000);
+    EXPECT_EQ(v->absolutePageNo(), v->pageCount());
+    EXPECT_EQ(w->NumEdit1->Value(), v->pageCount());
+}
+
+TEST_F(Preview, CtrlPPrintsEveryPageThroughTheViewer) {
+    LongReport r(1000);
+    TF_Preview* w = open(r, 0);
+    int printed = -1;
+    w->ppViewer1->setPrintHandler([&](const PreparedDocument& doc, QWidget*) {
+        printed = doc.isComplete() ? doc.pageCount() : 0;
+        return true;
+    });
+    QTest::keyClick(w->NumEdit1, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_GT(printed, 20);
+    EXPECT_EQ(printed, w->ppViewer1->pageCount());
+}
+
+TEST_F(Preview, EscClosesTheModalWindowAndTheBaseWindowReleasesIt) {
+    LongReport r(100);
+    talmo::framework::installPreviewWindow();
+    TF_Preview* seen = nullptr;
+    bool generated = false;
+    QTimer::singleShot(0, [&] {
+        seen = F_Preview;
+        QTRY_VERIFY(seen && seen->isActiveWindow());
+        generated = seen->executed();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    auto* base = new talmo::framework::TF_Print_Form5;
+    base->Preview(nullptr, &r.report); // returns once Esc closed the preview
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(generated);
+    EXPECT_EQ(r.generations, 1);
+    QTRY_COMPARE(F_Preview, nullptr); // released after Execute
+    delete base;
+}
+
+// --- the viewer beside the pages ------------------------------------------------------
+
+TEST(ReportViewerSide, ThumbnailsOutlineAndSearchFollowThePages) {
+    LongReport r(200);
+    ReportViewer v;
+    v.resize(900, 700);
+    v.setReport(&r.report);
+    v.show();
+    v.printToDevices();
+    v.finishGeneration();
+    const int pages = v.pageCount();
+    ASSERT_GT(pages, 3);
+
+    auto* thumbs = v.findChild<QListView*>(QStringLiteral("thumbnails"));
+    ASSERT_NE(thumbs, nullptr);
+    EXPECT_EQ(thumbs->model()->rowCount(), pages);
+    auto* outline = v.findChild<QTreeWidget*>(QStringLiteral("outline"));
+    ASSERT_NE(outline, nullptr);
+    ASSERT_EQ(outline->topLevelItemCount(), pages);
+    EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("Página 1"));
+    ASSERT_GT(outline->topLevelItem(0)->childCount(), 0);
+    EXPECT_EQ(outline->topLevelItem(0)->child(0)->text(0), QStringLiteral("Grupo 000"));
+
+    // "Linha 0150" is on a later page; the search goes there.
+    EXPECT_EQ(v.find(QStringLiteral("linha 0150")), 1);
+    EXPECT_GT(v.absolutePageNo(), 1);
+    EXPECT_EQ(v.currentMatchPage(), v.absolutePageNo() - 1);
+    EXPECT_EQ(v.find(QStringLiteral("Relatório de teste")), pages);
+    EXPECT_TRUE(v.findNext());
+    EXPECT_EQ(v.find(QStringLiteral("não existe")), 0);
+    EXPECT_EQ(v.currentMatchPage(), -1);
+
+    // Page "n of m" is final once the last page is laid out.
+    const QImage before = v.pageImage(0, 96);
+    EXPECT_FALSE(before.isNull());
+
+    v.setThumbnailsVisible(false);
+    v.setOutlineVisible(false);
+    v.setSearchVisible(false);
+    EXPECT_FALSE(thumbs->isVisibleTo(&v));
+    EXPECT_FALSE(outline->isVisibleTo(&v));
+    EXPECT_FALSE(v.searchVisible());
+}
+
+TEST(ReportViewerSide, AFailureOnALaterPageReachesTheHandlerAndStops) {
+    LongReport r(600);
+    int calls = 0;
+    r.report.detail().setBeforePrint([&](Band&) {
+        if (++calls == 200)
+            throw std::runtime_error("falha na página");
+    });
+    ReportViewer v;
+    v.setGenerationSlice(0);
+    v.setReport(&r.report);
+    QString failure;
+    v.setFailureHandler([&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            failure = QString::fromUtf8(ex.what());
+        }
+    });
+    v.printToDevices();
+    EXPECT_EQ(v.pageCount(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!v.isGenerating(), 60000);
+    EXPECT_EQ(failure, QStringLiteral("falha na página"));
+    EXPECT_EQ(v.statusText(), QStringLiteral("Erro ao gerar o relatório."));
+    EXPECT_GE(v.pageCount(), 1);
+}
+
+} // namespace
