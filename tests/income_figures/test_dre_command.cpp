@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace talmo::income::test;
@@ -116,8 +117,9 @@ TEST_P(DreCommand, BadArgumentsWriteNothing) {
         const Outcome o = runDre(c.arguments);
         EXPECT_NE(o.exitCode, 0) << c.what;
         EXPECT_NE(o.exitCode, 3) << c.what;
-        EXPECT_FALSE(o.standardError.isEmpty()) << c.what;
-        EXPECT_EQ(o.standardError.count(u'\n'), 0) << c.what << ": " << o.standardError.toStdString();
+        // One line of ours (the toolkit may add its own notices).
+        const QStringList ours = o.standardError.split(u'\n').filter(QRegularExpression(QStringLiteral("^talmo-dre: ")));
+        EXPECT_EQ(ours.size(), 1) << c.what << ": " << o.standardError.toStdString();
         EXPECT_FALSE(QFile::exists(output_)) << c.what;
     }
 }
