@@ -117,6 +117,10 @@ TF_Preview::TF_Preview(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
+    // The window's font is 11 pixels high; the zoom list's texts fit its width.
+    QFont f = font();
+    f.setPixelSize(11);
+    setFont(f);
     buildLayout();
     resize(979, 692);
 }

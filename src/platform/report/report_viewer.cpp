@@ -69,7 +69,8 @@ public:
     QSizeF pageSizeDots() const;
     QSize pagePixels() const {
         const QSizeF s = pageSizeDots() * (v->pixelsPerInch() / kDotsPerInch);
-        return QSize(std::max(1, int(std::ceil(s.width()))), std::max(1, int(std::ceil(s.height()))));
+        // Rounded down: a page fitted to the width must not bring up the horizontal bar.
+        return QSize(std::max(1, int(s.width() + 1e-6)), std::max(1, int(s.height() + 1e-6)));
     }
     QSize contentSize() const {
         const QSize p = pagePixels();
