@@ -400,7 +400,7 @@ private:
             list.push_back({-17, rng_.between(20, 200)}); // opening stock
             for (long long k = 1; k < perPair; ++k) {
                 long long q = rng_.between(1, 30);
-                if (!rng_.chance(0.55))
+                if (!rng_.chance(0.5))
                     q = -q;
                 list.push_back({rng_.between(0, 370), q});
             }
@@ -416,6 +416,20 @@ private:
             }
         }
 
+        // The opening inventory: one entry invoice without payables (not a
+        // purchase of the year) that gives every material a cost before 2025.
+        {
+            const long long id = ++seqNotaEntrada_;
+            long long total = 0;
+            for (const Material& m : materials_) {
+                const long long merc = 50 * m.priceCents;
+                total += merc;
+                itemEntrada_.add({lit(++seqItemEntrada_), lit(id), lit(m.code), lit(50), "'KG'", money(merc), kNull,
+                                  kNull, kNull, kNull, kNull});
+            }
+            notaEntrada_.add({lit(id), lit(code), lit(1), lit(1), "'F'", day(-20), money(total)});
+        }
+
         // Purchases with their payables, settlements, cancellations and rebates.
         std::vector<std::pair<long long, long long>> invoices; // id, date
         const long long invoiceCount = scaled(10000 * share, 12);
@@ -428,7 +442,7 @@ private:
             long long total = 0;
             for (int i = 0; i < items; ++i) {
                 const Material& m = materials_[size_t(rng_.between(0, long(materials_.size()) - 1))];
-                const bool boxes = m.boxUnit && rng_.chance(0.5);
+                const bool boxes = m.boxUnit && rng_.chance(0.15);
                 const long long qty = rng_.between(1, 50);
                 const long long merc = qty * m.priceCents * (boxes ? m.boxFactor : 1);
                 const long long ipi = rng_.chance(0.6) ? percent(merc, 0.05) : 0;
@@ -468,7 +482,7 @@ private:
             const double kind = rng_.unit();
             const char* origem = kind < 0.93 ? "'N'" : (kind < 0.97 ? "'A'" : "NULL");
             const long long date = anyDay();
-            const long long value = cents(10000, 500000);
+            const long long value = cents(5000, 100000);
             const int supplier = int(rng_.between(1, suppliers_));
             const long long titulo = payable(code, supplier, kNull, origem, date, value);
             const double account = rng_.unit();
@@ -518,7 +532,7 @@ private:
             for (int i = 0; i < items; ++i) {
                 const Material& m = materials_[size_t(rng_.between(0, long(materials_.size()) - 1))];
                 const long long volumes = rng_.between(1, 20);
-                const long long value = volumes * m.priceCents * 13 / 10;
+                const long long value = volumes * m.priceCents * 15 / 10;
                 total += value;
                 itemNota_.add({lit(++seqItemNota_), lit(nfe), lit(m.code), lit(volumes),
                                dec(double(volumes) * m.weight, 3), money(value)});
@@ -559,7 +573,7 @@ private:
             const double o = rng_.unit();
             const char* origem = o < 0.9 ? "'M'" : (o < 0.95 ? "'T'" : "NULL");
             bankMovement(cc, especie, historico, empenho, rng_.chance(0.6) ? lit(rng_.between(1, 8)) : kNull, origem,
-                         anyDay(), cents(5000, 2000000));
+                         anyDay(), cents(2000, 40000));
         }
         bankBefore_ = movBancario_.count;
     }
