@@ -29,9 +29,17 @@ void ReportJob::tick() {
     QElapsedTimer t;
     t.start();
     bool more = true;
-    do {
-        more = gen_->step();
-    } while (more && t.elapsed() < sliceMs_);
+    try {
+        do {
+            more = gen_->step();
+        } while (more && t.elapsed() < sliceMs_);
+    } catch (...) {
+        timer_.stop();
+        running_ = false;
+        publish();
+        emit failed(std::current_exception());
+        return;
+    }
     publish();
     if (!more) {
         timer_.stop();

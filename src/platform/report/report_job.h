@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QTimer>
+#include <exception>
 #include <memory>
 
 namespace talmo::report {
@@ -37,6 +38,8 @@ signals:
     // Pages laid out so far.
     void progress(int pages);
     void finished(bool cancelled);
+    // Generation stopped with a failure; it never crosses the event loop.
+    void failed(std::exception_ptr failure);
 
 private:
     void tick();

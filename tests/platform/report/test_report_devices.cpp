@@ -179,4 +179,45 @@ TEST(Viewer, JobShowsPageOneAtOnceAndFinishesInTheEventLoop) {
     EXPECT_EQ(job.document().find("n").back().text, "1999");
 }
 
+TEST(Viewer, JobReportsAFailureOnALaterPageWithoutThrowingIntoTheEventLoop) {
+    Report r;
+    smallPage(r, 8.5, 4);
+    MemoryCursor rows({"N"});
+    for (int i = 0; i < 100; ++i)
+        rows.addRow({i});
+    r.addPipeline("P", &rows);
+    r.setPipeline("P");
+    r.detail().setHeight(0.25);
+    addField(r.detail(), "n", "P", "N", 0, 0);
+    int lines = 0;
+    r.detail().setBeforePrint([&](Band&) {
+        if (++lines == 40)
+            throw std::runtime_error("falha na linha 40");
+    });
+
+    ReportJob job(r);
+    job.setSliceMs(0);
+    QString failure;
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &ReportJob::failed, [&](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& ex) {
+            failure = QString::fromUtf8(ex.what());
+        }
+        loop.quit();
+    });
+    QObject::connect(&job, &ReportJob::finished, [&](bool) {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    loop.exec();
+    EXPECT_EQ(failure, QStringLiteral("falha na linha 40"));
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(job.isRunning());
+    EXPECT_GE(job.document().readyPageCount(), 1);
+}
+
 } // namespace
