@@ -1,9 +1,13 @@
 // The library's exported routines and its start-up block.
 #include "app/application.h"
 #include "data/connection.h"
-#include "report_window_stub.h"
 #include "shell/module.h"
 #include "shell/u_talmo.h"
+#include "u_rdemonstrativo_resultado_exercicio.h"
+#if __has_include("framework/print/preview_form.h")
+#include "framework/print/preview_form.h"
+#define TALMO_HAVE_PREVIEW 1
+#endif
 #ifdef TALMO_HAVE_SERVER
 #include "talmo/server/server.h"
 #endif
@@ -21,12 +25,17 @@ void registerModuleParts() {
     // Connections the module opens itself get the server side's set-up.
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
 #endif
+#ifdef TALMO_HAVE_PREVIEW
+    framework::installPreviewWindow();
+#endif
     auto& creators = shell::sharedWindowCreators();
     creators.reportWindow = [] {
-        module::ReportWindowStub* window = nullptr;
-        app::Application::instance().createForm(window);
+        // As the application's window factory does: the module-wide reference
+        // holds the window before its creation handlers run.
+        auto* window = new income::TF_RDemonstrativoResultadoExercicio();
         shell::F_RDemonstrativoResultadoExercicio = window;
-        return window;
+        window->runCreateHandlers();
+        return static_cast<QDialog*>(window);
     };
 }
 

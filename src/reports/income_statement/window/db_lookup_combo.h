@@ -3,14 +3,12 @@
 // row shows its list field; choosing one makes its key field the combo's key
 // value and moves the list's cursor there. A key value that no row has shows
 // no text but is kept, so that a run still reports on it.
+#include "data/dataset.h"
+
 #include <QComboBox>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-
-namespace talmo::data {
-class DataSource;
-}
 
 namespace talmo::income {
 

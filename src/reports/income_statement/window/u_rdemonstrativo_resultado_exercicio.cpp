@@ -1,0 +1,196 @@
+#include "u_rdemonstrativo_resultado_exercicio.h"
+
+#include "figures/income_figures.h"
+#include "income_report.h"
+
+#include "app/application.h"
+#include "app/exceptions.h"
+#include "data/dataset.h"
+#include "data/query.h"
+#include "shell/u_talmo.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolButton>
+
+namespace talmo::income {
+
+namespace {
+
+TF_RDemonstrativoResultadoExercicio::PrintOptionsHook& printOptionsHook() {
+    static TF_RDemonstrativoResultadoExercicio::PrintOptionsHook hook;
+    return hook;
+}
+
+// The company code as the statements bind it. Nothing chosen is no number.
+double companyCode(const QVariant& key) {
+    const QString text = key.isNull() ? QString() : key.toString().trimmed();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok)
+        throw ConversionError(QStringLiteral("'%1' não é um valor numérico válido").arg(text));
+    return value;
+}
+
+} // namespace
+
+void TF_RDemonstrativoResultadoExercicio::setPrintOptionsHook(PrintOptionsHook hook) {
+    printOptionsHook() = std::move(hook);
+}
+
+TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(QWidget* parent) : TF_Print_Form5(parent) {
+    setObjectName(QStringLiteral("F_RDemonstrativoResultadoExercicio"));
+    setWindowTitle(QStringLiteral("Demonstrativo do Resultado do Exercício"));
+    setFixedSize(622, 198);
+
+    // The five statements belong to the window, each with its data source.
+    figures_ = new IncomeFigures(shell::kAlias, this);
+    figures_->setObjectName(QStringLiteral("Figures"));
+    Q_Empresa = &figures_->empresa();
+    Qr_Relatorio = &figures_->relatorio();
+    Qr_DespesaContabil = &figures_->despesaContabil();
+    Qr_LucroBrutoAtualizado = &figures_->lucroBrutoAtualizado();
+    Qr_LucroLiquido = &figures_->lucroLiquido();
+    auto source = [this](const char* name, data::Query* query) {
+        auto* ds = new data::DataSource(this);
+        ds->setObjectName(QLatin1String(name));
+        ds->setDataset(query);
+        return ds;
+    };
+    DS_Empresa = source("DS_Empresa", Q_Empresa);
+    DS_Relatorio = source("DS_Relatorio", Qr_Relatorio);
+    DS_DespesaContabil = source("DS_DespesaContabil", Qr_DespesaContabil);
+    DS_LucroBrutoAtualizado = source("DS_LucroBrutoAtualizado", Qr_LucroBrutoAtualizado);
+    DS_LucroLiquido = source("DS_LucroLiquido", Qr_LucroLiquido);
+
+    // The pipelines read the statements through their data sources and never
+    // open them: the run does.
+    ppReport_ = std::make_unique<layout::IncomeStatementReport>();
+    ppReport_->setDatasets({DS_Relatorio->dataset(), DS_DespesaContabil->dataset(),
+                            DS_LucroBrutoAtualizado->dataset(), DS_LucroLiquido->dataset()});
+    layout::HeaderSource header;
+    header.logotipo = [] { return shell::GetLogotipoEmpresa().value_or(QImage()); };
+    header.empresa = [this] {
+        const data::Dataset* q = DS_Empresa->dataset();
+        if (!q || !q->active() || q->isEmpty())
+            return QString();
+        return q->field(QStringLiteral("RAZAO_SOCIAL")).asString();
+    };
+    header.dataInicialTexto = [this] { return Edt_DataInicial->text(); };
+    header.dataFinalTexto = [this] { return Edt_DataFinal->text(); };
+    header.usuario = [] { return shell::GetUsuarioBanco(); };
+    ppReport_->setHeaderSource(std::move(header));
+
+    buildControls();
+    // Print runs the same handler as view; the guard forwards whatever is
+    // bound here when FormCreate runs.
+    bindClick(B_Imprime, [this](QObject* s) { B_VisualizaClick(s); });
+}
+
+TF_RDemonstrativoResultadoExercicio::~TF_RDemonstrativoResultadoExercicio() {
+    // The report's pipelines point at the statements: the report goes first.
+    ppReport_.reset();
+}
+
+void TF_RDemonstrativoResultadoExercicio::buildControls() {
+    QFont controlFont(QStringLiteral("MS Sans Serif"));
+    controlFont.setPixelSize(11);
+
+    Label1 = new QLabel(QStringLiteral("Empresa"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(122, 77, 41, 13);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    Label7 = new QLabel(QStringLiteral("Período"), this);
+    Label7->setObjectName(QStringLiteral("Label7"));
+    Label7->setGeometry(125, 101, 38, 13);
+    Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    cbxEmpresa = new TDBLookupComboBox(this);
+    cbxEmpresa->setObjectName(QStringLiteral("cbxEmpresa"));
+    cbxEmpresa->setGeometry(168, 71, 356, 21);
+    cbxEmpresa->setFont(controlFont);
+    QPalette black = cbxEmpresa->palette();
+    black.setColor(QPalette::Text, Qt::black);
+    black.setColor(QPalette::ButtonText, Qt::black);
+    cbxEmpresa->setPalette(black);
+    cbxEmpresa->setKeyField(QStringLiteral("CODIGO_EMPRESA"));
+    cbxEmpresa->setListField(QStringLiteral("RAZAO_SOCIAL"));
+    cbxEmpresa->setListSource(DS_Empresa);
+
+    Edt_DataInicial = new TDateEdit(this);
+    Edt_DataInicial->setObjectName(QStringLiteral("Edt_DataInicial"));
+    Edt_DataInicial->setGeometry(168, 98, 122, 21);
+
+    Edt_DataFinal = new TDateEdit(this);
+    Edt_DataFinal->setObjectName(QStringLiteral("Edt_DataFinal"));
+    Edt_DataFinal->setGeometry(296, 98, 122, 21);
+
+    ChkBxQuebrarObjetoCusto = new QCheckBox(QStringLiteral("Quebrar por Objeto de Custo"), this);
+    ChkBxQuebrarObjetoCusto->setObjectName(QStringLiteral("ChkBxQuebrarObjetoCusto"));
+    ChkBxQuebrarObjetoCusto->setGeometry(168, 138, 217, 17);
+    ChkBxQuebrarObjetoCusto->setChecked(false);
+
+    setTabOrder(cbxEmpresa, Edt_DataInicial);
+    setTabOrder(Edt_DataInicial, Edt_DataFinal);
+    setTabOrder(Edt_DataFinal, ChkBxQuebrarObjetoCusto);
+    cbxEmpresa->setFocus();
+}
+
+void TF_RDemonstrativoResultadoExercicio::FormShow(QObject* Sender) {
+    TF_Print_Form5::FormShow(Sender);
+    if (!Q_Empresa->active())
+        Q_Empresa->open();
+    cbxEmpresa->setKeyValue(shell::GetEmpresaAtual());
+}
+
+QDate TF_RDemonstrativoResultadoExercicio::requireDate(TDateEdit* editor, const QString& which) {
+    const QDate date = editor->date();
+    if (date.isValid())
+        return date;
+    const QString text = editor->isBlank()
+                             ? QStringLiteral("Informe a data %1 no formato dd/mm/aaaa.").arg(which)
+                             : QStringLiteral("A data %1 \"%2\" não é válida. Informe-a no formato dd/mm/aaaa.")
+                                   .arg(which, editor->text());
+    app::Application::instance().messageDlg(text, app::MessageType::Warning, app::mbOK);
+    editor->setFocus();
+    throw SilentAbort();
+}
+
+void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
+    TF_Print_Form5::B_VisualizaClick(Sender);
+
+    // Everything is checked before the first statement is touched: a refused
+    // run leaves the previous run's rows as they were.
+    RunParameters p;
+    p.empresa = companyCode(cbxEmpresa->keyValue());
+    p.dataInicial = requireDate(Edt_DataInicial, QStringLiteral("inicial")).startOfDay();
+    p.dataFinal = requireDate(Edt_DataFinal, QStringLiteral("final")).startOfDay();
+    p.objetoCusto = ChkBxQuebrarObjetoCusto->isChecked();
+
+    // Qr_Relatorio decides: no row, nothing to report.
+    if (!figures_->run(p)) {
+        app::Application::instance().messageDlg(noDataMessage(), app::MessageType::Information, app::mbOK);
+        throw SilentAbort();
+    }
+
+    ppReport_->applyRunSettings(p.objetoCusto);
+
+    if (Sender == B_Imprime) {
+        allowPrintToFile_ = true;
+        device_ = Device::Printer;
+        report::PrintOptions options;
+        options.showDialog = true;
+        options.parent = this;
+        options.allowPrintToFile = allowPrintToFile_;
+        if (printOptionsHook())
+            printOptionsHook()(options);
+        // A cancelled print dialog prints nothing.
+        report::printReport(ppReport_->report(), options);
+        return;
+    }
+    device_ = Device::Screen;
+    Preview(Sender, &ppReport_->report());
+}
+
+} // namespace talmo::income

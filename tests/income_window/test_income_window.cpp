@@ -1,0 +1,431 @@
+// The income-statement window on the demo database, on both engines: the
+// host's session with its current company, the run to the preview and to a
+// PDF printer, and every way a run is refused.
+#include "demo_data.h"
+#include "income_demo.h"
+#include "income_report.h"
+#include "test_databases.h"
+#include "u_rdemonstrativo_resultado_exercicio.h"
+
+#include "app/application.h"
+#include "data/connection.h"
+#include "data/database.h"
+#include "data/query.h"
+#include "report/prepared_document.h"
+#include "report/report_generator.h"
+#include "talmo/server/server.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace talmo;
+using talmo::income::TF_RDemonstrativoResultadoExercicio;
+
+namespace {
+
+const QString kRolePassword = QStringLiteral("T3STR0LEPASSW0RD0123456789ABC");
+const QString kNoData =
+    QString::fromUtf8("Atenção! Não há dados para a Impressão do Relatório para os parâmetros informados!.");
+
+// One demo database per engine, loaded once for the whole run.
+struct DemoDatabase {
+    explicit DemoDatabase(const std::string& engine) : scratch(engine) {
+        if (!scratch.available())
+            return;
+        const QString name = QStringLiteral("window_demo_") + QString::fromStdString(engine);
+        {
+            QSqlDatabase db = server::openUrl(scratch.url(), name);
+            server::installSchema(db, {kRolePassword});
+            demo::loadDemoData(db);
+            income::demo::populate(db, {});
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        loaded = true;
+    }
+    talmo::test::ScratchDatabase scratch;
+    bool loaded = false;
+};
+
+std::map<std::string, std::unique_ptr<DemoDatabase>>& demoDatabases() {
+    static std::map<std::string, std::unique_ptr<DemoDatabase>> dbs;
+    return dbs;
+}
+
+class DropEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override { demoDatabases().clear(); }
+};
+[[maybe_unused]] ::testing::Environment* const dropEnvironment =
+    ::testing::AddGlobalTestEnvironment(new DropEnvironment);
+
+void exec(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery q(c.database());
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql); // PostgreSQL cannot prepare SET
+    } else {
+        q.prepare(sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, values[i]);
+        ok = q.exec();
+    }
+    if (!ok)
+        throw data::toDatabaseError(q.lastError(), sql);
+}
+
+// What the application object was asked to show or handle.
+struct Seen {
+    std::vector<app::MessageRequest> messages;
+    QStringList failures;
+    int previews = 0;
+    std::unique_ptr<report::PreparedDocument> document;
+};
+
+class IncomeWindow : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        auto& dbs = demoDatabases();
+        auto it = dbs.find(GetParam());
+        if (it == dbs.end())
+            it = dbs.emplace(GetParam(), std::make_unique<DemoDatabase>(GetParam())).first;
+        demo_ = it->second.get();
+        TALMO_REQUIRE_DB(demo_->scratch);
+        ASSERT_TRUE(demo_->loaded);
+
+        // The host's connection and session, adopted under the alias the
+        // window's statements name.
+        qputenv("TALMO_ROLE_PASSWORD", kRolePassword.toUtf8());
+        data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
+        host_ = data::Connection::open(demo_->scratch.url());
+        if (host_->engine() == data::Engine::PostgreSQL)
+            exec(*host_, QStringLiteral("SET ROLE talmo_user"));
+        else
+            exec(*host_, QStringLiteral("select set_role('TALMO_USER', ?) from dual"), {kRolePassword});
+        exec(*host_, QStringLiteral("select set_nls_parameters() from dual"));
+        setCompany(1);
+        database_ = std::make_unique<data::Database>();
+        database_->setAliasName(QStringLiteral("Data_Base"));
+        database_->setHandle(host_.get());
+
+        auto& app = app::Application::instance();
+        app.setMessageHook([this](const app::MessageRequest& r) {
+            seen_.messages.push_back(r);
+            return int(app::mrOk);
+        });
+        app.setFailureHandler([this](std::exception_ptr e) { seen_.failures << app::failureText(e); });
+        // The preview generates the pages it is handed; the test keeps them.
+        framework::TF_Print_Form5::setPreviewRunner([this](report::Report* r) {
+            ++seen_.previews;
+            if (onPreview_)
+                onPreview_();
+            seen_.document = report::generateReport(*r);
+        });
+    }
+
+    void TearDown() override {
+        delete window_;
+        auto& app = app::Application::instance();
+        app.setMessageHook({});
+        app.setFailureHandler({});
+        framework::TF_Print_Form5::setPreviewRunner({});
+        TF_RDemonstrativoResultadoExercicio::setPrintOptionsHook({});
+        if (database_)
+            database_->close();
+        database_.reset();
+        host_.reset();
+    }
+
+    void setCompany(double company) { exec(*host_, QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company}); }
+
+    TF_RDemonstrativoResultadoExercicio& open() {
+        app::Application::instance().createForm(window_);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_));
+        return *window_;
+    }
+
+    // Types the period as a user would, through the editors' masks.
+    void typePeriod(const QString& inicio, const QString& fim) {
+        for (auto [editor, text] : {std::pair{window_->Edt_DataInicial, inicio}, std::pair{window_->Edt_DataFinal, fim}}) {
+            editor->clearDate();
+            editor->setFocus();
+            QTest::keyClick(editor, Qt::Key_Home);
+            QTest::keyClicks(editor, text);
+        }
+    }
+
+    void click(QToolButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    QStringList texts() const {
+        QStringList all;
+        if (seen_.document)
+            for (int i = 0; i < seen_.document->pageCount(); ++i)
+                all += seen_.document->pageTexts(i);
+        return all;
+    }
+
+    static QString brazilian(double v) {
+        QString s = QString::number(std::abs(v), 'f', 2);
+        QString whole = s.left(s.indexOf(u'.'));
+        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+            whole.insert(i, u'.');
+        return (v < 0 ? QStringLiteral("-") : QString()) + whole + u',' + s.mid(s.indexOf(u'.') + 1);
+    }
+
+    DemoDatabase* demo_ = nullptr;
+    std::unique_ptr<data::Connection> host_;
+    std::unique_ptr<data::Database> database_;
+    TF_RDemonstrativoResultadoExercicio* window_ = nullptr;
+    Seen seen_;
+    std::function<void()> onPreview_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, IncomeWindow, ::testing::ValuesIn(talmo::test::engines()),
+                         talmo::test::EngineName());
+
+TEST_P(IncomeWindow, ShowsTheControlsAndPreselectsTheCurrentCompany) {
+    setCompany(2);
+    auto& w = open();
+    EXPECT_EQ(w.windowTitle(), QString::fromUtf8("Demonstrativo do Resultado do Exercício"));
+    EXPECT_EQ(w.size(), QSize(622, 198));
+    EXPECT_EQ(w.cbxEmpresa->geometry(), QRect(168, 71, 356, 21));
+    EXPECT_EQ(w.Edt_DataInicial->geometry(), QRect(168, 98, 122, 21));
+    EXPECT_EQ(w.Edt_DataFinal->geometry(), QRect(296, 98, 122, 21));
+    EXPECT_EQ(w.ChkBxQuebrarObjetoCusto->text(), QStringLiteral("Quebrar por Objeto de Custo"));
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("Empresa"));
+    EXPECT_EQ(w.Label7->text(), QString::fromUtf8("Período"));
+    // Tab order: the next control that takes the focus by Tab.
+    auto nextTab = [](QWidget* from) {
+        QWidget* n = from->nextInFocusChain();
+        while (n != from && !(n->focusPolicy() & Qt::TabFocus))
+            n = n->nextInFocusChain();
+        return n;
+    };
+    EXPECT_EQ(nextTab(w.cbxEmpresa), w.Edt_DataInicial);
+    EXPECT_EQ(nextTab(w.Edt_DataInicial), w.Edt_DataFinal);
+    EXPECT_EQ(nextTab(w.Edt_DataFinal), w.ChkBxQuebrarObjetoCusto);
+
+    // The permitted companies, the session's one chosen and current in the list.
+    ASSERT_TRUE(w.Q_Empresa->active());
+    EXPECT_GE(w.cbxEmpresa->count(), 2);
+    EXPECT_EQ(w.cbxEmpresa->keyValue().toInt(), 2);
+    EXPECT_EQ(w.Q_Empresa->field(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 2);
+    EXPECT_EQ(w.cbxEmpresa->currentText(), w.Q_Empresa->field(QStringLiteral("RAZAO_SOCIAL")).asString());
+    EXPECT_FALSE(w.cbxEmpresa->currentText().isEmpty());
+    EXPECT_TRUE(w.Edt_DataInicial->isBlank());
+    EXPECT_TRUE(w.Edt_DataFinal->isBlank());
+    EXPECT_FALSE(w.ChkBxQuebrarObjetoCusto->isChecked());
+
+    // Picking another company moves the list's row; a key not in the list
+    // shows no text and is kept.
+    w.cbxEmpresa->setKeyValue(1);
+    EXPECT_EQ(w.Q_Empresa->field(QStringLiteral("CODIGO_EMPRESA")).asInteger(), 1);
+    w.cbxEmpresa->setKeyValue(999);
+    EXPECT_EQ(w.cbxEmpresa->currentText(), QString());
+    EXPECT_EQ(w.cbxEmpresa->keyValue().toInt(), 999);
+    EXPECT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+}
+
+TEST_P(IncomeWindow, ViewRunsTheStatementsAndPreviewsTheFigures) {
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    EXPECT_EQ(w.Edt_DataInicial->text(), QStringLiteral("01/01/2025"));
+    click(w.B_Visualiza);
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    ASSERT_TRUE(seen_.messages.empty()) << seen_.messages.front().text.toStdString();
+    ASSERT_EQ(seen_.previews, 1);
+    EXPECT_EQ(w.device(), TF_RDemonstrativoResultadoExercicio::Device::Screen);
+    EXPECT_FALSE(w.busy());
+
+    // The statements stay open with the run's rows.
+    for (data::Query* q : {w.Qr_Relatorio, w.Qr_DespesaContabil, w.Qr_LucroBrutoAtualizado, w.Qr_LucroLiquido}) {
+        EXPECT_TRUE(q->active()) << q->objectName().toStdString();
+        EXPECT_FALSE(q->isEmpty()) << q->objectName().toStdString();
+    }
+    EXPECT_EQ(w.Qr_Relatorio->param(QStringLiteral("CODIGO_EMPRESA")).value().toDouble(), 1.0);
+
+    // The preview's pages: header, the three statements, the figures of the run.
+    const QStringList all = texts();
+    ASSERT_FALSE(all.isEmpty());
+    QStringList expected{QStringLiteral("01/01/2025 a 31/12/2025"),
+                         w.Q_Empresa->field(QStringLiteral("RAZAO_SOCIAL")).asString(),
+                         QStringLiteral("RECEITA LIQUIDA"), QStringLiteral("LUCRO BRUTO ATUALIZADO"),
+                         QStringLiteral("DEMONSTRATIVO POR FAMILIA E GRUPO")};
+    for (const char* f : {"RECEITAS_VENDAS", "CMV", "LUCRO_BRUTO_ATUALIZADO"})
+        expected << brazilian(w.Qr_LucroBrutoAtualizado->field(QLatin1String(f)).asFloat());
+    expected << brazilian(w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat());
+    for (const QString& s : expected)
+        EXPECT_TRUE(all.contains(s)) << s.toStdString();
+}
+
+TEST_P(IncomeWindow, PrintSendsTheSameReportToThePrinter) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("dre.pdf"));
+    report::PrintOptions asked;
+    TF_RDemonstrativoResultadoExercicio::setPrintOptionsHook([&](report::PrintOptions& o) {
+        asked = o;
+        o.showDialog = false; // a PDF printer in place of the dialog's choice
+        o.outputFile = pdf;
+    });
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    w.ChkBxQuebrarObjetoCusto->setChecked(true);
+    click(w.B_Imprime);
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    EXPECT_EQ(seen_.previews, 0);
+    EXPECT_TRUE(asked.showDialog);
+    EXPECT_TRUE(asked.allowPrintToFile);
+    EXPECT_EQ(asked.parent, &w);
+    EXPECT_EQ(w.device(), TF_RDemonstrativoResultadoExercicio::Device::Printer);
+    EXPECT_TRUE(w.allowPrintToFile());
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_GT(QFile(pdf).size(), 1000);
+    if (pdftotext.isEmpty())
+        return;
+    QProcess p;
+    p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& s : {QStringLiteral("01/01/2025 a 31/12/2025"), QStringLiteral("LUCRO BRUTO ATUALIZADO"),
+                             QStringLiteral("Objeto de Custo"),
+                             brazilian(w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat())})
+        EXPECT_TRUE(text.contains(s)) << s.toStdString();
+}
+
+TEST_P(IncomeWindow, APeriodWithoutRowsTellsSoAndKeepsThePreviousFigures) {
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 1);
+    const double lucro = w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat();
+
+    typePeriod(QStringLiteral("01011990"), QStringLiteral("31121990"));
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.messages.size(), 1u);
+    EXPECT_EQ(seen_.messages[0].text, kNoData);
+    EXPECT_EQ(seen_.messages[0].type, app::MessageType::Information);
+    EXPECT_EQ(seen_.messages[0].buttons, unsigned(app::mbOK));
+    EXPECT_TRUE(seen_.failures.isEmpty()); // a silent abort shows nothing more
+    EXPECT_EQ(seen_.previews, 1);
+    EXPECT_TRUE(w.Qr_Relatorio->active());
+    EXPECT_TRUE(w.Qr_Relatorio->isEmpty());
+    EXPECT_EQ(w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat(), lucro);
+    EXPECT_FALSE(w.busy());
+}
+
+TEST_P(IncomeWindow, NoCompanyChosenFailsInTheConversion) {
+    auto& w = open();
+    w.cbxEmpresa->setKeyValue(QVariant());
+    EXPECT_EQ(w.cbxEmpresa->currentText(), QString());
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.failures.size(), 1);
+    EXPECT_TRUE(seen_.failures[0].contains(QStringLiteral("não é um valor numérico válido")))
+        << seen_.failures[0].toStdString();
+    EXPECT_FALSE(w.Qr_Relatorio->active());
+    EXPECT_EQ(seen_.previews, 0);
+    EXPECT_FALSE(w.busy());
+}
+
+TEST_P(IncomeWindow, EmptyOrInvalidDatesAreRefusedWithTheFocusInTheirEditor) {
+    const struct {
+        const char* inicio;
+        const char* fim;
+        bool inicial; // the refused editor
+        const char* says;
+    } cases[] = {
+        {"", "31122025", true, "Informe a data inicial no formato dd/mm/aaaa."},
+        {"01012025", "", false, "Informe a data final no formato dd/mm/aaaa."},
+        {"31022025", "31122025", true, "31/02/2025"},
+        {"01012025", "3112", false, "31/12/"},
+        {"", "", true, "data inicial"},
+    };
+    auto& w = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.inicio) + " - " + c.fim);
+        seen_.messages.clear();
+        w.Edt_DataInicial->clearDate();
+        w.Edt_DataFinal->clearDate();
+        typePeriod(QString::fromLatin1(c.inicio), QString::fromLatin1(c.fim));
+        w.cbxEmpresa->setFocus();
+        click(w.B_Visualiza);
+        ASSERT_EQ(seen_.messages.size(), 1u);
+        EXPECT_EQ(seen_.messages[0].type, app::MessageType::Warning);
+        EXPECT_TRUE(seen_.messages[0].text.contains(QString::fromLatin1(c.says))) << seen_.messages[0].text.toStdString();
+        EXPECT_TRUE(seen_.messages[0].text.contains(QStringLiteral("dd/mm/aaaa")));
+        EXPECT_EQ(w.focusWidget(), c.inicial ? w.Edt_DataInicial : w.Edt_DataFinal);
+        EXPECT_FALSE(w.Qr_Relatorio->active());
+        EXPECT_EQ(seen_.previews, 0);
+        EXPECT_TRUE(seen_.failures.isEmpty());
+    }
+}
+
+TEST_P(IncomeWindow, EachRunTakesItsLayoutFromTheCheckBox) {
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    report::Report& r = w.ppReport().report();
+    auto visible = [&](const char* name) { return r.findObject(QLatin1String(name))->isVisible(); };
+    auto left = [&](const char* name) { return r.findObject(QLatin1String(name))->left(); };
+    const struct {
+        bool checked;
+        double codigo, descricao;
+    } runs[] = {{true, 3.5158, 3.9446}, {false, 0.0937, 0.5226}, {true, 3.5158, 3.9446}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.checked);
+        w.ChkBxQuebrarObjetoCusto->setChecked(run.checked);
+        click(w.B_Visualiza);
+        ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+        EXPECT_EQ(w.Qr_DespesaContabil->param(QStringLiteral("listar_objeto_custo")).value().toInt(), run.checked ? 1 : 0);
+        for (const char* name : {"pplblCodigoObjetoCusto", "pplblDescricaoObjetoCusto", "ppDBTextCodigoObjetoCusto",
+                                 "ppDBTextDescricaoObjetoCusto"})
+            EXPECT_EQ(visible(name), run.checked) << name;
+        EXPECT_EQ(r.findBand(QStringLiteral("ppGroupFooterBand3"))->isVisible(), run.checked);
+        EXPECT_TRUE(r.findBand(QStringLiteral("ppGroupHeaderBand2"))->isVisible());
+        EXPECT_FLOAT_EQ(float(left("ppLblCodigoConta")), float(run.codigo));
+        EXPECT_FLOAT_EQ(float(left("ppLblDescricaoConta")), float(run.descricao));
+        EXPECT_EQ(left("ppDBTextCodigoConta"), left("ppLblCodigoConta"));
+        EXPECT_EQ(left("ppDBTextDescricaoConta"), left("ppLblDescricaoConta"));
+        EXPECT_EQ(r.object<report::CheckBox>(QStringLiteral("myCheckBoxQuebrarObjetoCusto"))->isChecked(), run.checked);
+        // The pages show the cost-object columns only when asked for.
+        EXPECT_EQ(seen_.document->find(QStringLiteral("ppDBTextCodigoObjetoCusto")).empty(), !run.checked);
+    }
+    EXPECT_EQ(seen_.previews, 3);
+}
+
+TEST_P(IncomeWindow, AClickWhileARunIsGoingOnIsRefused) {
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    bool busyInside = false;
+    onPreview_ = [&] {
+        busyInside = w.busy();
+        // Clicks that reach the window through the preview's message loop.
+        w.B_Visualiza->click();
+        w.B_Imprime->click();
+    };
+    click(w.B_Visualiza);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(seen_.previews, 1);
+    EXPECT_TRUE(seen_.messages.empty());
+    EXPECT_TRUE(seen_.failures.isEmpty());
+    EXPECT_FALSE(w.busy());
+    // Afterwards the next click runs again.
+    onPreview_ = {};
+    click(w.B_Visualiza);
+    EXPECT_EQ(seen_.previews, 2);
+}
+
+} // namespace
