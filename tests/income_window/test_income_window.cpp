@@ -11,6 +11,8 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/query.h"
+#include "framework/print/preview_form.h"
+#include "report/report_viewer.h"
 #include "report/prepared_document.h"
 #include "report/report_generator.h"
 #include "talmo/server/server.h"
@@ -24,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -269,6 +272,39 @@ TEST_P(IncomeWindow, ViewRunsTheStatementsAndPreviewsTheFigures) {
     expected << brazilian(w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat());
     for (const QString& s : expected)
         EXPECT_TRUE(all.contains(s)) << s.toStdString();
+}
+
+TEST_P(IncomeWindow, ViewShowsThePagesInThePreviewWindow) {
+    framework::installPreviewWindow();
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    // Once the preview has laid out every page, read them and close it.
+    QStringList pages;
+    bool ownedByUs = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        framework::TF_Preview* p = framework::F_Preview;
+        if (!p || !p->isVisible() || !p->ppViewer1->document() || !p->ppViewer1->document()->isComplete())
+            return;
+        ownedByUs = true;
+        const report::PreparedDocument* doc = p->ppViewer1->document();
+        for (int i = 0; i < doc->pageCount(); ++i)
+            pages += doc->pageTexts(i);
+        p->B_Sair->click();
+    });
+    watch.start();
+    QTimer::singleShot(60000, [] {
+        if (framework::F_Preview)
+            framework::F_Preview->close();
+    });
+    click(w.B_Visualiza);
+    watch.stop();
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    EXPECT_TRUE(ownedByUs) << "the preview never finished its pages";
+    EXPECT_TRUE(pages.contains(QStringLiteral("01/01/2025 a 31/12/2025")));
+    EXPECT_TRUE(pages.contains(brazilian(w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat())));
+    EXPECT_FALSE(w.busy());
 }
 
 TEST_P(IncomeWindow, PrintSendsTheSameReportToThePrinter) {

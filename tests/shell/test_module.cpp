@@ -295,14 +295,20 @@ int reportWindows() {
     return n;
 }
 
-// Closes the modal window that is showing, noting that it was shown.
-void closeModalSoon(bool* shown) {
-    QTimer::singleShot(0, [shown] {
+// Closes the modal window once it shows, noting that it was shown. The
+// window's creation lets pending events run before it shows, so this keeps
+// looking until the returned timer is dropped.
+std::unique_ptr<QTimer> closeModalSoon(bool* shown) {
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(5);
+    QObject::connect(timer.get(), &QTimer::timeout, [shown] {
         if (QWidget* w = QApplication::activeModalWidget()) {
             *shown = true;
             w->close();
         }
     });
+    timer->start();
+    return timer;
 }
 
 TEST_P(ModuleTest, ModalWindowFollowsTheClockRule) {
@@ -320,7 +326,7 @@ TEST_P(ModuleTest, ModalWindowFollowsTheClockRule) {
         const double server = shell::GetDataServidor();
         shell::setLocalClock([&] { return server + c.localMinusServer; });
         bool shown = false;
-        closeModalSoon(&shown);
+        const auto closer = closeModalSoon(&shown);
         module.show(0, 2);  // any non-zero byte is modal
         EXPECT_EQ(shown, c.shown) << c.localMinusServer;
         EXPECT_EQ(environment->messages.contains(shell::kClockMessage), !c.shown);
