@@ -96,15 +96,20 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
     QFont controlFont(QStringLiteral("MS Sans Serif"));
     controlFont.setPixelSize(11);
 
-    Label1 = new QLabel(QStringLiteral("Empresa"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(122, 77, 41, 13);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-    Label7 = new QLabel(QStringLiteral("Período"), this);
-    Label7->setObjectName(QStringLiteral("Label7"));
-    Label7->setGeometry(125, 101, 38, 13);
-    Label7->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Right-aligned labels keep their right edge: a wider font than the
+    // one they were laid out for grows them to the left, not under the field.
+    auto label = [this](const char* name, const QString& text, QRect box) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const int needed = l->fontMetrics().horizontalAdvance(text) + 2;
+        if (needed > box.width())
+            box.setLeft(box.right() + 1 - needed);
+        l->setGeometry(box);
+        return l;
+    };
+    Label1 = label("Label1", QStringLiteral("Empresa"), QRect(122, 77, 41, 13));
+    Label7 = label("Label7", QStringLiteral("Período"), QRect(125, 101, 38, 13));
 
     cbxEmpresa = new TDBLookupComboBox(this);
     cbxEmpresa->setObjectName(QStringLiteral("cbxEmpresa"));
