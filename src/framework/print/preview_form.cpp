@@ -208,6 +208,13 @@ void TF_Preview::buildLayout() {
     AdrockComboBox1->setEditable(false);
     AdrockComboBox1->setToolTip(QStringLiteral("Zoom"));
     AdrockComboBox1->setGeometry(7, 20, 124, 22);
+    {
+        // The list keeps its width; a slightly smaller font lets the longest
+        // choice fit beside the arrow.
+        QFont small = AdrockComboBox1->font();
+        small.setPixelSize(10);
+        AdrockComboBox1->setFont(small);
+    }
     AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
                                QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
                                QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
