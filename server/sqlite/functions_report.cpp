@@ -22,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace talmo::server {
 
@@ -117,13 +118,6 @@ bool stepRow(sqlite3* db, sqlite3_stmt* s, std::string* error) {
     return false;
 }
 
-void resultColumn(sqlite3_context* ctx, sqlite3_stmt* s, int column) {
-    if (sqlite3_column_type(s, column) == SQLITE_NULL)
-        sqlite3_result_null(ctx);
-    else
-        sqlite3_result_double(ctx, sqlite3_column_double(s, column));
-}
-
 bool anyNull(int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
@@ -183,67 +177,52 @@ void somarDias(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // --- scalar functions over the cache ----------------------------------------
 
-template <Statement which>
-void runCached(sqlite3_context* ctx, int argc, sqlite3_value** argv, int resultColumnIndex) {
-    auto* cache = static_cast<Cache*>(sqlite3_user_data(ctx));
-    std::string error;
-    sqlite3_stmt* s = statement(cache, which, &error);
-    if (!s) {
-        sqlite3_result_error(ctx, error.c_str(), -1);
-        return;
-    }
-    for (int i = 0; i < argc; ++i)
-        sqlite3_bind_value(s, i + 1, argv[i]);
-    if (!stepRow(cache->db, s, &error)) {
-        sqlite3_result_error(ctx, error.c_str(), -1);
-        return;
-    }
-    resultColumn(ctx, s, resultColumnIndex);
-    sqlite3_reset(s);
-}
+// The result of one call: a number or null.
+struct Value {
+    bool null = true;
+    double number = 0;
+};
 
 // estoque_atual_almoxarifado(material, almoxarifado, data)
-void estoqueAtualAlmoxarifado(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    runCached<SaldoEstoque>(ctx, argc, argv, 0);
+bool computeEstoque(Cache* cache, sqlite3_value** argv, Value* out, std::string* error) {
+    sqlite3_stmt* s = statement(cache, SaldoEstoque, error);
+    if (!s)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        sqlite3_bind_value(s, i + 1, argv[i]);
+    if (!stepRow(cache->db, s, error))
+        return false;
+    out->null = sqlite3_column_type(s, 0) == SQLITE_NULL;
+    out->number = sqlite3_column_double(s, 0);
+    sqlite3_reset(s);
+    return true;
 }
 
 // custo_medio(material, data, empresa): null without entries or quantity.
-void custoMedio(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* cache = static_cast<Cache*>(sqlite3_user_data(ctx));
-    std::string error;
-    sqlite3_stmt* s = statement(cache, CustoMedio, &error);
-    if (!s) {
-        sqlite3_result_error(ctx, error.c_str(), -1);
-        return;
-    }
-    for (int i = 0; i < argc; ++i)
+bool computeCustoMedio(Cache* cache, sqlite3_value** argv, Value* out, std::string* error) {
+    sqlite3_stmt* s = statement(cache, CustoMedio, error);
+    if (!s)
+        return false;
+    for (int i = 0; i < 3; ++i)
         sqlite3_bind_value(s, i + 1, argv[i]);
-    if (!stepRow(cache->db, s, &error)) {
-        sqlite3_result_error(ctx, error.c_str(), -1);
-        return;
-    }
-    const bool absent = sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL
-                        || sqlite3_column_double(s, 1) == 0.0;
-    if (absent)
-        sqlite3_result_null(ctx);
-    else
-        sqlite3_result_double(ctx, sqlite3_column_double(s, 0) / sqlite3_column_double(s, 1));
+    if (!stepRow(cache->db, s, error))
+        return false;
+    out->null = sqlite3_column_type(s, 0) == SQLITE_NULL || sqlite3_column_type(s, 1) == SQLITE_NULL
+                || sqlite3_column_double(s, 1) == 0.0;
+    out->number = out->null ? 0.0 : sqlite3_column_double(s, 0) / sqlite3_column_double(s, 1);
     sqlite3_reset(s);
+    return true;
 }
 
 // quantidade_convertida(material, quantidade, unidade)
-void quantidadeConvertida(sqlite3_context* ctx, int, sqlite3_value** argv) {
+bool computeQuantidadeConvertida(Cache* cache, sqlite3_value** argv, Value* out, std::string* error) {
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
+        out->null = true;
+        return true;
     }
-    auto* cache = static_cast<Cache*>(sqlite3_user_data(ctx));
-    std::string error;
-    sqlite3_stmt* s = statement(cache, FatorConversao, &error);
-    if (!s) {
-        sqlite3_result_error(ctx, error.c_str(), -1);
-        return;
-    }
+    sqlite3_stmt* s = statement(cache, FatorConversao, error);
+    if (!s)
+        return false;
     sqlite3_bind_value(s, 1, argv[0]);
     sqlite3_bind_value(s, 2, argv[2]);
     double factor = 1.0;
@@ -252,12 +231,179 @@ void quantidadeConvertida(sqlite3_context* ctx, int, sqlite3_value** argv) {
         if (sqlite3_column_type(s, 0) != SQLITE_NULL)
             factor = sqlite3_column_double(s, 0);
     } else if (rc != SQLITE_DONE) {
-        sqlite3_result_error(ctx, sqlite3_errmsg(cache->db), -1);
+        *error = sqlite3_errmsg(cache->db);
         sqlite3_reset(s);
-        return;
+        return false;
     }
     sqlite3_reset(s);
-    sqlite3_result_double(ctx, sqlite3_value_double(argv[1]) * factor);
+    out->null = false;
+    out->number = sqlite3_value_double(argv[1]) * factor;
+    return true;
+}
+
+using Compute = bool (*)(Cache*, sqlite3_value**, Value*, std::string*);
+
+template <Compute compute>
+void scalar(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    Value v;
+    std::string error;
+    if (!compute(static_cast<Cache*>(sqlite3_user_data(ctx)), argv, &v, &error))
+        sqlite3_result_error(ctx, error.c_str(), -1);
+    else if (v.null)
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_double(ctx, v.number);
+}
+
+// --- stock balance and average cost as one-row table functions -------------
+//
+// "FROM ..., estoque_atual_almoxarifado(m, a, d) e" with e.valor: the form
+// the statements use, because PostgreSQL inlines it there.
+
+enum ValorColumn { ColValor, ColArg1, ColArg2, ColArg3, ValorColumnCount };
+
+struct ValorModule {
+    Cache* cache = nullptr;
+    Compute compute = nullptr;
+};
+
+struct ValorTable {
+    sqlite3_vtab base{};
+    ValorModule* module = nullptr;
+};
+
+struct ValorCursor {
+    sqlite3_vtab_cursor base{};
+    bool eof = true;
+    Value value;
+    std::array<sqlite3_value*, 3> args{};
+
+    void clearArgs() {
+        for (auto& a : args) {
+            sqlite3_value_free(a);
+            a = nullptr;
+        }
+    }
+};
+
+int valorConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(valor, a1 HIDDEN, a2 HIDDEN, a3 HIDDEN)");
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* table = new ValorTable;
+    table->module = static_cast<ValorModule*>(aux);
+    *out = &table->base;
+    return SQLITE_OK;
+}
+
+int valorDisconnect(sqlite3_vtab* vtab) {
+    delete reinterpret_cast<ValorTable*>(vtab);
+    return SQLITE_OK;
+}
+
+int valorBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
+    int seen[ValorColumnCount] = {-1, -1, -1, -1};
+    bool unusable = false;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.iColumn < ColArg1 || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+            continue;
+        if (!c.usable) {
+            unusable = true;
+            continue;
+        }
+        seen[c.iColumn] = i;
+    }
+    for (int col = ColArg1; col < ValorColumnCount; ++col) {
+        if (seen[col] < 0)
+            return unusable ? SQLITE_CONSTRAINT : SQLITE_ERROR;
+        info->aConstraintUsage[seen[col]].argvIndex = col;
+        info->aConstraintUsage[seen[col]].omit = 1;
+    }
+    info->estimatedCost = 10;
+    info->estimatedRows = 1;
+    info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+    return SQLITE_OK;
+}
+
+int valorOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    auto* cursor = new ValorCursor;
+    *out = &cursor->base;
+    return SQLITE_OK;
+}
+
+int valorClose(sqlite3_vtab_cursor* base) {
+    auto* cursor = reinterpret_cast<ValorCursor*>(base);
+    cursor->clearArgs();
+    delete cursor;
+    return SQLITE_OK;
+}
+
+int valorFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+    auto* cursor = reinterpret_cast<ValorCursor*>(base);
+    auto* table = reinterpret_cast<ValorTable*>(base->pVtab);
+    cursor->clearArgs();
+    cursor->eof = true;
+    if (argc != 3)
+        return SQLITE_ERROR;
+    for (int i = 0; i < 3; ++i)
+        cursor->args[size_t(i)] = sqlite3_value_dup(argv[i]);
+    std::string error;
+    if (table->module->compute(table->module->cache, argv, &cursor->value, &error)) {
+        cursor->eof = false;
+        return SQLITE_OK;
+    }
+    sqlite3_free(base->pVtab->zErrMsg);
+    base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());
+    return SQLITE_ERROR;
+}
+
+int valorNext(sqlite3_vtab_cursor* base) {
+    reinterpret_cast<ValorCursor*>(base)->eof = true;
+    return SQLITE_OK;
+}
+
+int valorEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<ValorCursor*>(base)->eof ? 1 : 0; }
+
+int valorColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
+    auto* cursor = reinterpret_cast<ValorCursor*>(base);
+    if (column == ColValor) {
+        if (cursor->value.null)
+            sqlite3_result_null(ctx);
+        else
+            sqlite3_result_double(ctx, cursor->value.number);
+    } else {
+        sqlite3_result_value(ctx, cursor->args[size_t(column - ColArg1)]);
+    }
+    return SQLITE_OK;
+}
+
+int valorRowid(sqlite3_vtab_cursor*, sqlite_int64* rowid) {
+    *rowid = 1;
+    return SQLITE_OK;
+}
+
+const sqlite3_module valorModule = {
+    0,                // iVersion
+    nullptr,          // xCreate: eponymous only
+    valorConnect,
+    valorBestIndex,
+    valorDisconnect,
+    nullptr,          // xDestroy
+    valorOpen,
+    valorClose,
+    valorFilter,
+    valorNext,
+    valorEof,
+    valorColumn,
+    valorRowid,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+void releaseValorModule(void* p) {
+    auto* module = static_cast<ValorModule*>(p);
+    release(module->cache);
+    delete module;
 }
 
 // --- ppl_saldo_estoque_atual as an eponymous virtual table ----------------
@@ -436,9 +582,9 @@ void registerReportFunctions(sqlite3* db) {
         void (*fn)(sqlite3_context*, int, sqlite3_value**);
     };
     const Scalar scalars[] = {
-        {"estoque_atual_almoxarifado", 3, estoqueAtualAlmoxarifado},
-        {"custo_medio", 3, custoMedio},
-        {"quantidade_convertida", 3, quantidadeConvertida},
+        {"estoque_atual_almoxarifado", 3, scalar<computeEstoque>},
+        {"custo_medio", 3, scalar<computeCustoMedio>},
+        {"quantidade_convertida", 3, scalar<computeQuantidadeConvertida>},
     };
     for (const auto& f : scalars) {
         {
@@ -452,6 +598,17 @@ void registerReportFunctions(sqlite3* db) {
         ++cache->references;
     }
     sqlite3_create_module_v2(db, "ppl_saldo_estoque_atual", &saldoModule, cache, release);
+    const std::pair<const char*, Compute> tables[] = {
+        {"estoque_atual_almoxarifado", computeEstoque},
+        {"custo_medio", computeCustoMedio},
+    };
+    for (const auto& [name, compute] : tables) {
+        {
+            std::lock_guard lock(cachesMutex);
+            ++cache->references;
+        }
+        sqlite3_create_module_v2(db, name, &valorModule, new ValorModule{cache, compute}, releaseValorModule);
+    }
     sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onTrace, cache);
 
     // A report reads a year of several large tables through many index

@@ -119,6 +119,11 @@ CREATE TABLE IF NOT EXISTS talmo_mat.nota_entrada (
 );
 CREATE INDEX IF NOT EXISTS nota_entrada_data_ix ON talmo_mat.nota_entrada (data_entrada, codigo_empresa);
 CREATE INDEX IF NOT EXISTS nota_entrada_empresa_ix ON talmo_mat.nota_entrada (codigo_empresa, data_entrada);
+-- The average cost probes an item's invoice for company, state and date: from
+-- the index alone. It also keeps the statement's estimated cost below the JIT
+-- threshold, whose compilation would cost more than the statement.
+CREATE INDEX IF NOT EXISTS nota_entrada_custo_ix ON talmo_mat.nota_entrada (sequencial_nota_entrada)
+    INCLUDE (codigo_empresa, situacao, data_entrada);
 
 CREATE TABLE IF NOT EXISTS talmo_mat.item_entrada (
     sequencial_item_entrada  integer PRIMARY KEY,

@@ -1,6 +1,16 @@
 -- Stock and cost functions that the income statement calls. Each answers from
 -- an index: the movements of one material in one warehouse, the entry items
 -- of one material.
+--
+-- The stock balance and the average cost return a one-row table (column
+-- valor) rather than a scalar: a set-returning SQL function called in FROM is
+-- inlined into the statement, while a scalar one that reads a table is
+-- executed call by call. Called in a select list they still give their one
+-- value. The unit conversion stays scalar: inlined over every purchase row,
+-- its subquery is planned twice (select list and HAVING) and the estimated
+-- cost crosses the JIT thresholds, seconds of compilation for nothing.
+DROP FUNCTION IF EXISTS talmo_mat.estoque_atual_almoxarifado(integer, integer, timestamp);
+DROP FUNCTION IF EXISTS talmo_mat.custo_medio(integer, timestamp, integer);
 
 -- The day of a date-time plus a number of days, at midnight.
 CREATE OR REPLACE FUNCTION talmo.somar_dias(p_data timestamp, p_dias integer)
@@ -28,7 +38,7 @@ $$;
 -- material's stock unit; 0 without movements.
 CREATE OR REPLACE FUNCTION talmo_mat.estoque_atual_almoxarifado(
     p_material integer, p_almoxarifado integer, p_data timestamp)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+RETURNS TABLE (valor numeric) LANGUAGE sql STABLE PARALLEL SAFE ROWS 1 AS $$
     SELECT coalesce((SELECT me.saldo_estoque
                        FROM talmo_mat.movimento_estoque me
                       WHERE me.codigo_material = p_material
@@ -53,7 +63,7 @@ $$;
 -- their quantity in the stock unit; absent without entries.
 CREATE OR REPLACE FUNCTION talmo_mat.custo_medio(
     p_material integer, p_data timestamp, p_empresa integer)
-RETURNS numeric LANGUAGE sql STABLE PARALLEL SAFE AS $$
+RETURNS TABLE (valor numeric) LANGUAGE sql STABLE PARALLEL SAFE ROWS 1 AS $$
     SELECT sum(coalesce(i.valor_mercadoria, 0) + coalesce(i.valor_ipi, 0) + coalesce(i.valor_icms_st, 0)
                + coalesce(i.valor_frete, 0) + coalesce(i.despesas_acessorias, 0) - coalesce(i.desconto_nota, 0))
            / nullif(sum(i.quantidade * coalesce(cu.fator, 1)), 0)

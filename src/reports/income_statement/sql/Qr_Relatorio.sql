@@ -19,11 +19,14 @@ WITH pares AS MATERIALIZED (
 ),
 custos AS MATERIALIZED (
   /* o custo medio depende do material e da empresa, nao do almoxarifado */
+  /* the functions are called in FROM: PostgreSQL inlines them there */
   SELECT d.codigo_material,
          d.codigo_empresa,
-         custo_medio(d.codigo_material, somar_dias(:data_inicial, -1), d.codigo_empresa) AS custo_inicial,
-         custo_medio(d.codigo_material, somar_dias(:data_final, 0), d.codigo_empresa) AS custo_final
+         c0.valor AS custo_inicial,
+         c1.valor AS custo_final
     FROM (SELECT DISTINCT codigo_material, codigo_empresa FROM pares) d
+   CROSS JOIN custo_medio(d.codigo_material, somar_dias(:data_inicial, -1), d.codigo_empresa) c0
+   CROSS JOIN custo_medio(d.codigo_material, somar_dias(:data_final, 0), d.codigo_empresa) c1
 ),
 saldo AS MATERIALIZED (
   SELECT p.codigo_familia,
@@ -33,15 +36,17 @@ saldo AS MATERIALIZED (
          (SELECT s.quantidade
             FROM ppl_saldo_estoque_atual(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
                                          somar_dias(:data_inicial, -1)) s) AS quantidade_inicial,
-         estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_inicial, -1)) AS peso_inicial,
+         e0.valor AS peso_inicial,
          c.custo_inicial,
          (SELECT s.quantidade
             FROM ppl_saldo_estoque_atual(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
                                          somar_dias(:data_final, 0)) s) AS quantidade_final,
-         estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_final, 0)) AS peso_final,
+         e1.valor AS peso_final,
          c.custo_final
     FROM pares p
     JOIN custos c ON c.codigo_material = p.codigo_material AND c.codigo_empresa = p.codigo_empresa
+   CROSS JOIN estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_inicial, -1)) e0
+   CROSS JOIN estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_final, 0)) e1
 )
 SELECT r.codigo_familia AS CODIGO_FAMILIA,
        r.codigo_grupo AS CODIGO_GRUPO,
