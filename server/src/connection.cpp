@@ -111,6 +111,10 @@ void prepareSqlite(QSqlDatabase& db) {
 void preparePostgres(QSqlDatabase& db) {
     exec(db, QStringLiteral("set search_path to talmo, talmo_fis, talmo_mat, talmo_fin, talmo_ven, talmo_nfe, "
                             "talmo_ger, public"));
+    // The report statements call small SQL functions that the planner inlines;
+    // that raises their estimated cost past the JIT threshold, and compiling
+    // costs more than the query itself.
+    exec(db, QStringLiteral("set jit = off"));
 }
 
 } // namespace
