@@ -398,20 +398,30 @@ private:
         for (const Pair& p : pairs) {
             list.clear();
             list.push_back({-17, rng_.between(20, 200)}); // opening stock
-            for (long long k = 1; k < perPair; ++k) {
-                long long q = rng_.between(1, 30);
-                if (!rng_.chance(0.5))
-                    q = -q;
-                list.push_back({rng_.between(0, 370), q});
-            }
+            for (long long k = 1; k < perPair; ++k)
+                list.push_back({rng_.between(0, 370), rng_.between(1, 30)});
             // Balances after each movement, in the order of date and sequence.
             std::stable_sort(list.begin(), list.end(),
                              [](const Movement& a, const Movement& b) { return a.date < b.date; });
+            // Issues and receipts keep the stock near its opening level, as a
+            // distributor replenishes what it sells; a warehouse never ships
+            // more than it holds.
+            const long long target = list.front().units;
             long long units = 0;
+            bool opening = true;
             for (const Movement& mv : list) {
-                units += mv.units;
+                long long q = mv.units;
+                if (!opening) {
+                    const double issueChance = std::clamp(double(units) / double(2 * target), 0.1, 0.9);
+                    if (rng_.chance(issueChance))
+                        q = -std::min(q, units);
+                }
+                opening = false;
+                if (q == 0)
+                    continue;
+                units += q;
                 movEstoque_.add({lit(++seqMovEstoque_), lit(code), lit(p.warehouse), lit(p.material->code), day(mv.date),
-                                 lit(mv.units), dec(double(mv.units) * p.material->weight, 3), lit(units),
+                                 lit(q), dec(double(q) * p.material->weight, 3), lit(units),
                                  dec(double(units) * p.material->weight, 3)});
             }
         }

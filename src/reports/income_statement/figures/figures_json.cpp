@@ -14,11 +14,12 @@ QByteArray jsonNumber(double value) {
         return QByteArrayLiteral("0"); // also -0
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
         return QByteArray::number(qint64(value));
-    // Beyond the ninth decimal and the fifteenth digit only the binary
-    // rounding of one engine speaks.
+    // Beyond the ninth decimal and the twelfth digit only the binary rounding
+    // of one engine speaks (SQLite adds in doubles, PostgreSQL in exact
+    // numerics, and sums of a year drift in the last digits).
     const double shown = std::fabs(value) < 1e6 ? std::round(value * 1e9) / 1e9 : value;
     char text[40];
-    std::snprintf(text, sizeof text, "%.15g", shown);
+    std::snprintf(text, sizeof text, "%.12g", shown);
     return QByteArray(text);
 }
 

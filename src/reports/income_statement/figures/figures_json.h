@@ -3,7 +3,7 @@
 // order, each row an object keyed by the column names in upper case, in the
 // statement's column order; numbers as JSON numbers, absent values as null.
 //
-// Numbers are written with at most 9 decimals and 15 significant digits: the
+// Numbers are written with at most 9 decimals and 12 significant digits: the
 // engines compute in exact decimals (PostgreSQL) or binary doubles (SQLite),
 // and the digits beyond are noise of the latter (a difference of two large
 // amounts, a sum of many).
