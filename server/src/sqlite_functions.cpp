@@ -391,7 +391,7 @@ void zeraInconsistencia(sqlite3_context* context, int, sqlite3_value**) {
 
 using Function = void (*)(sqlite3_context*, int, sqlite3_value**);
 
-struct FunctionSpec {
+struct FunctionEntry {
     const char* name;
     int arguments;
     int flags;
@@ -404,7 +404,7 @@ constexpr int kDirect = SQLITE_DIRECTONLY;
 constexpr int kSchema = SQLITE_INNOCUOUS;
 constexpr int kPure = SQLITE_INNOCUOUS | SQLITE_DETERMINISTIC;
 
-const FunctionSpec kFunctions[] = {
+const FunctionEntry kFunctions[] = {
     {"set_nls_parameters", 0, kSchema, setNlsParameters},
     {"pkg_talmo_set_empresa", 1, kDirect, setEmpresa},
     {"pkg_talmo_get_empresa", 0, kSchema, getEmpresa},
@@ -430,12 +430,12 @@ void registerBaseFunctions(sqlite3* db, const QString& user) {
     state->sessao = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     // Keeps the state alive while this loop registers; dropped at the end.
     state->references = 1;
-    for (const FunctionSpec& spec : kFunctions) {
+    for (const FunctionEntry& entry : kFunctions) {
         ++state->references;
-        const int rc = sqlite3_create_function_v2(db, spec.name, spec.arguments, SQLITE_UTF8 | spec.flags, state,
-                                                  spec.function, nullptr, nullptr, releaseState);
+        const int rc = sqlite3_create_function_v2(db, entry.name, entry.arguments, SQLITE_UTF8 | entry.flags, state,
+                                                  entry.function, nullptr, nullptr, releaseState);
         if (rc != SQLITE_OK) {
-            const std::string error = std::string("cannot register function ") + spec.name + ": " + sqlite3_errmsg(db);
+            const std::string error = std::string("cannot register function ") + entry.name + ": " + sqlite3_errmsg(db);
             releaseState(state);
             throw std::runtime_error(error);
         }

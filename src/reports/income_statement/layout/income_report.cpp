@@ -49,7 +49,7 @@ void IncomeStatementReport::bind() {
     r.setBeforePrint([this](Report&) { ppReportBeforePrint(); });
     needBand(r, QStringLiteral("ppGroupFooterBand1")).setBeforePrint([this](Band&) { ppGroupFooterBand1BeforePrint(); });
     // Every pipeline exists from the start, empty until a run binds it.
-    for (const PipelineSpec& p : layout_.pipelines) {
+    for (const PipelineDef& p : layout_.pipelines) {
         cursors_.push_back(std::make_unique<DatasetCursor>());
         r.addPipeline(p.name, cursors_.back().get());
     }
@@ -57,7 +57,7 @@ void IncomeStatementReport::bind() {
 
 void IncomeStatementReport::setDatasets(const Datasets& d) {
     for (size_t i = 0; i < layout_.pipelines.size(); ++i) {
-        const PipelineSpec& p = layout_.pipelines[i];
+        const PipelineDef& p = layout_.pipelines[i];
         const data::Dataset* ds = p.dataset == u"Qr_Relatorio"              ? d.relatorio
                                   : p.dataset == u"Qr_DespesaContabil"      ? d.despesaContabil
                                   : p.dataset == u"Qr_LucroBrutoAtualizado" ? d.lucroBrutoAtualizado

@@ -59,7 +59,7 @@ public:
     IncomeStatementReport& operator=(const IncomeStatementReport&) = delete;
 
     report::Report& report() { return *layout_.report; }
-    const std::vector<PipelineSpec>& pipelines() const { return layout_.pipelines; }
+    const std::vector<PipelineDef>& pipelines() const { return layout_.pipelines; }
     const QJsonObject& settings() const { return layout_.settings; }
 
     void setHeaderSource(HeaderSource source) { header_ = std::move(source); }

@@ -248,13 +248,13 @@ LoadedLayout loadLayout(const QByteArray& json) {
 
     for (const QJsonValue& pv : root.value(u"pipelines").toArray()) {
         const QJsonObject p = pv.toObject();
-        PipelineSpec spec;
-        spec.name = p.value(u"name").toString();
-        spec.userName = p.value(u"userName").toString();
-        spec.dataset = p.value(u"dataset").toString();
+        PipelineDef pipe;
+        pipe.name = p.value(u"name").toString();
+        pipe.userName = p.value(u"userName").toString();
+        pipe.dataset = p.value(u"dataset").toString();
         for (const QJsonValue& f : p.value(u"fields").toArray())
-            spec.fields << f.toString();
-        out.pipelines.push_back(std::move(spec));
+            pipe.fields << f.toString();
+        out.pipelines.push_back(std::move(pipe));
     }
 
     l.band(r.pageHeader(), root.value(u"pageHeader").toObject());
@@ -266,7 +266,7 @@ LoadedLayout loadLayout(const QByteArray& json) {
 
     // Every field reference must name a declared pipeline and one of its fields.
     auto known = [&](const QString& pipe, const QString& field) {
-        for (const PipelineSpec& p : out.pipelines)
+        for (const PipelineDef& p : out.pipelines)
             if (p.name.compare(pipe, Qt::CaseInsensitive) == 0)
                 return p.fields.contains(field, Qt::CaseInsensitive);
         return false;

@@ -16,7 +16,7 @@ namespace talmo::income::layout {
 
 // A pipeline the layout reads: its name in the template, the name the
 // engine shows, the statement it reads and the fields it expects, in order.
-struct PipelineSpec {
+struct PipelineDef {
     QString name;
     QString userName;
     QString dataset;
@@ -25,7 +25,7 @@ struct PipelineSpec {
 
 struct LoadedLayout {
     std::unique_ptr<report::Report> report;
-    std::vector<PipelineSpec> pipelines;
+    std::vector<PipelineDef> pipelines;
     // Settings the engine does not act on (archive file, outline...), kept
     // so the window and exports can read them.
     QJsonObject settings;
