@@ -13,8 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cstdint>
 #include <cstdio>
 #include <dlfcn.h>
@@ -40,30 +38,14 @@ QString rolePassword() {
     return QSettings(ini, QSettings::IniFormat).value(QStringLiteral("database/role_password")).toString();
 }
 
-void exec(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q(c.database());
-    // PostgreSQL cannot prepare SET; statements without values run directly.
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        q.prepare(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw data::toDatabaseError(q.lastError(), sql);
-}
-
 // The host's own session set-up: role, national-language settings, company.
 void setUpSession(data::Connection& c, double company) {
     if (c.engine() == data::Engine::PostgreSQL)
-        exec(c, QStringLiteral("SET ROLE talmo_user"));
+        c.exec(QStringLiteral("SET ROLE talmo_user"));
     else
-        exec(c, QStringLiteral("select set_role('TALMO_USER', ?) from dual"), {rolePassword()});
-    exec(c, QStringLiteral("select set_nls_parameters() from dual"));
-    exec(c, QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company});
+        c.exec(QStringLiteral("select set_role('TALMO_USER', ?) from dual"), {rolePassword()});
+    c.exec(QStringLiteral("select set_nls_parameters() from dual"));
+    c.exec(QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company});
 }
 
 } // namespace
@@ -128,7 +110,7 @@ int main(int argc, char** argv) {
         int order = 0;
         for (const QString& r : all) {
             const qsizetype eq = r.indexOf(u'=');
-            exec(*connection, QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (?, ?, ?)"),
+            connection->exec(QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (?, ?, ?)"),
                  {QStringLiteral("*BDE*") + r.left(eq), r.mid(eq + 1), ++order});
         }
     } catch (const Failure& f) {

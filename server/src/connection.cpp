@@ -2,6 +2,8 @@
 #include "functions_report.h"
 #include "talmo/server/server.h"
 
+#include "data/dialect.h"
+
 #include <sqlite3.h>
 
 #include <QFile>
@@ -9,8 +11,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
-#include <QUrlQuery>
 
 #include <stdexcept>
 
@@ -137,39 +137,25 @@ QString sqliteSchemaFile(const QString& mainFile, const QString& schema) {
 }
 
 QSqlDatabase openUrl(const QString& url, const QString& connectionName) {
-    QSqlDatabase db;
-    if (url.startsWith(QLatin1String("sqlite:"))) {
-        QString path = url.mid(7);
-        QString user;
-        const qsizetype userAt = path.lastIndexOf(QLatin1String("?user="));
-        if (userAt >= 0) {
-            user = QUrl::fromPercentEncoding(path.mid(userAt + 6).toUtf8());
-            path = path.left(userAt);
-        }
-        if (path.startsWith(QLatin1String("//")))
-            path = path.mid(2);
-        if (path.isEmpty())
-            throw std::runtime_error("the SQLite URL names no file");
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(path);
-        db.setUserName(user);
-    } else if (url.startsWith(QLatin1String("postgresql://")) || url.startsWith(QLatin1String("postgres://"))) {
-        const QUrl parsed(url);
-        if (!parsed.isValid())
-            throw std::runtime_error("invalid PostgreSQL URL");
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        db.setHostName(parsed.host().isEmpty() ? QStringLiteral("localhost") : parsed.host());
-        db.setPort(parsed.port(5432));
-        db.setUserName(parsed.userName());
-        db.setPassword(parsed.password());
-        db.setDatabaseName(parsed.path().mid(1));
-        QStringList options;
-        for (const auto& [key, value] : QUrlQuery(parsed).queryItems(QUrl::FullyDecoded))
-            options << key + QLatin1Char('=') + value;
-        db.setConnectOptions(options.join(QLatin1Char(';')));
+    // One URL grammar for the whole system: the data layer's.
+    data::ConnectionUrl parsed;
+    try {
+        parsed = data::parseConnectionUrl(url);
+    } catch (const Failure& f) {
+        // The URL may hold a password: the message does not repeat the URL.
+        throw std::runtime_error("unsupported database URL: " + f.message().toStdString());
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase(data::qtDriverName(parsed.engine), connectionName);
+    if (parsed.engine == data::Engine::SQLite) {
+        db.setDatabaseName(parsed.path);
+        db.setUserName(parsed.user);
     } else {
-        // The URL may hold a password: it is not repeated in the message.
-        throw std::runtime_error("unsupported database URL: expected sqlite:PATH or postgresql://...");
+        db.setHostName(parsed.host);
+        db.setPort(parsed.port);
+        db.setUserName(parsed.user);
+        db.setPassword(parsed.password);
+        db.setDatabaseName(parsed.database);
+        db.setConnectOptions(parsed.options);
     }
 
     auto discard = [&] {

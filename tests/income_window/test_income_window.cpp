@@ -74,21 +74,6 @@ public:
 [[maybe_unused]] ::testing::Environment* const dropEnvironment =
     ::testing::AddGlobalTestEnvironment(new DropEnvironment);
 
-void exec(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
-    QSqlQuery q(c.database());
-    bool ok = false;
-    if (values.isEmpty()) {
-        ok = q.exec(sql); // PostgreSQL cannot prepare SET
-    } else {
-        q.prepare(sql);
-        for (int i = 0; i < values.size(); ++i)
-            q.bindValue(i, values[i]);
-        ok = q.exec();
-    }
-    if (!ok)
-        throw data::toDatabaseError(q.lastError(), sql);
-}
-
 // What the application object was asked to show or handle.
 struct Seen {
     std::vector<app::MessageRequest> messages;
@@ -114,10 +99,10 @@ protected:
         data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
         host_ = data::Connection::open(demo_->scratch.url());
         if (host_->engine() == data::Engine::PostgreSQL)
-            exec(*host_, QStringLiteral("SET ROLE talmo_user"));
+            host_->exec(QStringLiteral("SET ROLE talmo_user"));
         else
-            exec(*host_, QStringLiteral("select set_role('TALMO_USER', ?) from dual"), {kRolePassword});
-        exec(*host_, QStringLiteral("select set_nls_parameters() from dual"));
+            host_->exec(QStringLiteral("select set_role('TALMO_USER', ?) from dual"), {kRolePassword});
+        host_->exec(QStringLiteral("select set_nls_parameters() from dual"));
         setCompany(1);
         database_ = std::make_unique<data::Database>();
         database_->setAliasName(QStringLiteral("Data_Base"));
@@ -151,7 +136,7 @@ protected:
         host_.reset();
     }
 
-    void setCompany(double company) { exec(*host_, QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company}); }
+    void setCompany(double company) { host_->exec(QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company}); }
 
     TF_RDemonstrativoResultadoExercicio& open() {
         app::Application::instance().createForm(window_);

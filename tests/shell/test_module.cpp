@@ -106,19 +106,7 @@ protected:
         run(c, QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company});
     }
     static int run(data::Connection& c, const QString& sql, const QVariantList& values = {}) {
-        QSqlQuery q(c.database());
-        // PostgreSQL cannot prepare SET; statements without values run directly.
-        bool ok = false;
-        if (values.isEmpty()) {
-            ok = q.exec(sql);
-        } else {
-            EXPECT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
-            for (int i = 0; i < values.size(); ++i)
-                q.bindValue(i, values[i]);
-            ok = q.exec();
-        }
-        if (!ok)
-            throw data::toDatabaseError(q.lastError(), sql);
+        QSqlQuery q = c.exec(sql, values);
         if (q.isSelect() && q.next())
             return q.value(0).toInt();
         return q.numRowsAffected();

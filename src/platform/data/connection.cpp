@@ -59,7 +59,10 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
             db.setDatabaseName(url.database);
             db.setUserName(c->user_);
             db.setPassword(password.isEmpty() ? url.password : password);
-            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+            QString options = url.options;
+            if (!options.contains(QStringLiteral("connect_timeout")))
+                options = (options.isEmpty() ? QString() : options + u';') + QStringLiteral("connect_timeout=10");
+            db.setConnectOptions(options);
         }
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!db.open())
@@ -83,6 +86,24 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
         throw DatabaseError(QString::fromUtf8(e.what()));
     }
     return c;
+}
+
+QSqlQuery Connection::exec(const QString& sql, const QVariantList& values) const {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    bool ok = false;
+    if (values.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        if (!q.prepare(sql))
+            throw toDatabaseError(q.lastError(), sql);
+        for (int i = 0; i < values.size(); ++i)
+            q.bindValue(i, bindValue(engine_, values[i]));
+        ok = q.exec();
+    }
+    if (!ok)
+        throw toDatabaseError(q.lastError(), sql);
+    return q;
 }
 
 bool Connection::isLive(const Connection* connection) { return connection && liveConnections().contains(connection); }

@@ -5,6 +5,8 @@
 #include "dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,6 +33,11 @@ public:
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
+
+    // Runs a statement with positional '?' values, bound through the dialect.
+    // A statement without values runs unprepared (PostgreSQL cannot prepare
+    // SET). Throws DatabaseError with the server's text.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
 
     Engine engine() const { return engine_; }
     const QString& sessionName() const { return sessionName_; }

@@ -1,6 +1,7 @@
 #include "dialect.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 #include <cmath>
 
 namespace talmo::data {
@@ -15,7 +16,7 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
         // "?user=NAME": the database user the session reports on SQLite.
         const qsizetype userAt = out.path.lastIndexOf(QStringLiteral("?user="));
         if (userAt >= 0) {
-            out.user = out.path.mid(userAt + 6);
+            out.user = QUrl::fromPercentEncoding(out.path.mid(userAt + 6).toUtf8());
             out.path = out.path.left(userAt);
         }
         if (out.path.isEmpty())
@@ -33,6 +34,10 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
     out.database = url.path().mid(1);
     out.user = url.userName();
     out.password = url.password();
+    QStringList options;
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        options << key + u'=' + value;
+    out.options = options.join(u';');
     if (out.database.isEmpty())
         throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o nome do banco"));
     return out;

@@ -23,9 +23,13 @@ struct ConnectionUrl {
     QString database;
     QString user;
     QString password;
+    // PostgreSQL connection options from the query ("?sslmode=require&..."),
+    // as "key=value" joined by ';'.
+    QString options;
 };
 
-// "sqlite:PATH" or "postgresql://[user[:password]@]host[:port]/database".
+// "sqlite:PATH[?user=NAME]" or
+// "postgresql://[user[:password]@]host[:port]/database[?option=value&...]".
 // Throws ConversionError with a clear text on anything else.
 ConnectionUrl parseConnectionUrl(const QString& url);
 

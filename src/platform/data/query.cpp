@@ -95,21 +95,12 @@ QSqlQuery Query::run(bool select) {
     Connection& connection = db.connection();
     const QString statement = text();
     const auto occurrences = findParams(statement);
-    QSqlQuery q(connection.database());
-    q.setForwardOnly(true);
-    if (occurrences.empty()) {
-        if (!q.exec(statement))
-            throw toDatabaseError(q.lastError(), statement);
-    } else {
-        if (!q.prepare(toPositional(statement, occurrences)))
-            throw toDatabaseError(q.lastError(), statement);
-        for (size_t i = 0; i < occurrences.size(); ++i) {
-            const Param* p = findParam(occurrences[i].name);
-            q.bindValue(int(i), bindValue(connection.engine(), p ? p->value() : QVariant()));
-        }
-        if (!q.exec())
-            throw toDatabaseError(q.lastError(), statement);
+    QVariantList values;
+    for (const auto& occ : occurrences) {
+        const Param* p = findParam(occ.name);
+        values << (p ? p->value() : QVariant());
     }
+    QSqlQuery q = connection.exec(occurrences.empty() ? statement : toPositional(statement, occurrences), values);
     if (select && !q.isSelect())
         throw DatabaseError(QStringLiteral("A instrução não devolve registros"), {}, statement);
     if (select) {
