@@ -177,10 +177,12 @@ void somarDias(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 // --- scalar functions over the cache ----------------------------------------
 
-// The result of one call: a number or null.
+// The result of one call: a number or null; a table function may also
+// give no row at all.
 struct Value {
     bool null = true;
     double number = 0;
+    bool row = true;
 };
 
 // estoque_atual_almoxarifado(material, almoxarifado, data)
@@ -255,28 +257,53 @@ void scalar(sqlite3_context* ctx, int, sqlite3_value** argv) {
         sqlite3_result_double(ctx, v.number);
 }
 
-// --- stock balance and average cost as one-row table functions -------------
+// ppl_saldo_estoque_atual(empresa, almoxarifado, material, data): the
+// quantity of the last movement up to the day, no row without one.
+bool computeSaldo(Cache* cache, sqlite3_value** argv, Value* out, std::string* error) {
+    sqlite3_stmt* s = statement(cache, SaldoQuantidade, error);
+    if (!s)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        sqlite3_bind_value(s, i + 1, argv[i]);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = sqlite3_errmsg(cache->db);
+        sqlite3_reset(s);
+        return false;
+    }
+    out->row = rc == SQLITE_ROW;
+    out->null = !out->row || sqlite3_column_type(s, 0) == SQLITE_NULL;
+    out->number = out->row ? sqlite3_column_double(s, 0) : 0.0;
+    sqlite3_reset(s);
+    return true;
+}
+
+// --- table functions of at most one row --------------------------------------
 //
 // "FROM ..., estoque_atual_almoxarifado(m, a, d) e" with e.valor: the form
-// the statements use, because PostgreSQL inlines it there.
+// the statements use, because PostgreSQL inlines it there. The same module
+// serves ppl_saldo_estoque_atual. Column 0 is the result, the hidden columns
+// after it are the arguments, all of which a plan must give.
 
-enum ValorColumn { ColValor, ColArg1, ColArg2, ColArg3, ValorColumnCount };
+constexpr int kMaxArguments = 4;
 
-struct ValorModule {
+struct TableFunction {
     Cache* cache = nullptr;
     Compute compute = nullptr;
+    int arguments = 0;
+    const char* declaration = nullptr;
 };
 
-struct ValorTable {
+struct FunctionTable {
     sqlite3_vtab base{};
-    ValorModule* module = nullptr;
+    TableFunction* function = nullptr;
 };
 
-struct ValorCursor {
+struct FunctionCursor {
     sqlite3_vtab_cursor base{};
     bool eof = true;
     Value value;
-    std::array<sqlite3_value*, 3> args{};
+    std::array<sqlite3_value*, kMaxArguments> args{};
 
     void clearArgs() {
         for (auto& a : args) {
@@ -286,27 +313,30 @@ struct ValorCursor {
     }
 };
 
-int valorConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
-    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(valor, a1 HIDDEN, a2 HIDDEN, a3 HIDDEN)");
+int functionConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
+    auto* function = static_cast<TableFunction*>(aux);
+    const int rc = sqlite3_declare_vtab(db, function->declaration);
     if (rc != SQLITE_OK)
         return rc;
-    auto* table = new ValorTable;
-    table->module = static_cast<ValorModule*>(aux);
+    auto* table = new FunctionTable;
+    table->function = function;
     *out = &table->base;
     return SQLITE_OK;
 }
 
-int valorDisconnect(sqlite3_vtab* vtab) {
-    delete reinterpret_cast<ValorTable*>(vtab);
+int functionDisconnect(sqlite3_vtab* vtab) {
+    delete reinterpret_cast<FunctionTable*>(vtab);
     return SQLITE_OK;
 }
 
-int valorBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-    int seen[ValorColumnCount] = {-1, -1, -1, -1};
+// Every argument must be given: a plan without one of them is refused.
+int functionBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
+    const int arguments = reinterpret_cast<FunctionTable*>(vtab)->function->arguments;
+    int seen[kMaxArguments + 1] = {-1, -1, -1, -1, -1};
     bool unusable = false;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
-        if (c.iColumn < ColArg1 || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+        if (c.iColumn < 1 || c.iColumn > arguments || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
         if (!c.usable) {
             unusable = true;
@@ -314,7 +344,7 @@ int valorBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
         }
         seen[c.iColumn] = i;
     }
-    for (int col = ColArg1; col < ValorColumnCount; ++col) {
+    for (int col = 1; col <= arguments; ++col) {
         if (seen[col] < 0)
             return unusable ? SQLITE_CONSTRAINT : SQLITE_ERROR;
         info->aConstraintUsage[seen[col]].argvIndex = col;
@@ -326,31 +356,32 @@ int valorBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
     return SQLITE_OK;
 }
 
-int valorOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    auto* cursor = new ValorCursor;
+int functionOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
+    auto* cursor = new FunctionCursor;
     *out = &cursor->base;
     return SQLITE_OK;
 }
 
-int valorClose(sqlite3_vtab_cursor* base) {
-    auto* cursor = reinterpret_cast<ValorCursor*>(base);
+int functionClose(sqlite3_vtab_cursor* base) {
+    auto* cursor = reinterpret_cast<FunctionCursor*>(base);
     cursor->clearArgs();
     delete cursor;
     return SQLITE_OK;
 }
 
-int valorFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
-    auto* cursor = reinterpret_cast<ValorCursor*>(base);
-    auto* table = reinterpret_cast<ValorTable*>(base->pVtab);
+int functionFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
+    auto* cursor = reinterpret_cast<FunctionCursor*>(base);
+    const TableFunction* function = reinterpret_cast<FunctionTable*>(base->pVtab)->function;
     cursor->clearArgs();
     cursor->eof = true;
-    if (argc != 3)
+    if (argc != function->arguments)
         return SQLITE_ERROR;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < argc; ++i)
         cursor->args[size_t(i)] = sqlite3_value_dup(argv[i]);
     std::string error;
-    if (table->module->compute(table->module->cache, argv, &cursor->value, &error)) {
-        cursor->eof = false;
+    cursor->value = Value{};
+    if (function->compute(function->cache, argv, &cursor->value, &error)) {
+        cursor->eof = !cursor->value.row;
         return SQLITE_OK;
     }
     sqlite3_free(base->pVtab->zErrMsg);
@@ -358,205 +389,53 @@ int valorFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_v
     return SQLITE_ERROR;
 }
 
-int valorNext(sqlite3_vtab_cursor* base) {
-    reinterpret_cast<ValorCursor*>(base)->eof = true;
+int functionNext(sqlite3_vtab_cursor* base) {
+    reinterpret_cast<FunctionCursor*>(base)->eof = true;
     return SQLITE_OK;
 }
 
-int valorEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<ValorCursor*>(base)->eof ? 1 : 0; }
+int functionEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<FunctionCursor*>(base)->eof ? 1 : 0; }
 
-int valorColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
-    auto* cursor = reinterpret_cast<ValorCursor*>(base);
-    if (column == ColValor) {
+int functionColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
+    auto* cursor = reinterpret_cast<FunctionCursor*>(base);
+    if (column == 0) {
         if (cursor->value.null)
             sqlite3_result_null(ctx);
         else
             sqlite3_result_double(ctx, cursor->value.number);
     } else {
-        sqlite3_result_value(ctx, cursor->args[size_t(column - ColArg1)]);
+        sqlite3_result_value(ctx, cursor->args[size_t(column - 1)]);
     }
     return SQLITE_OK;
 }
 
-int valorRowid(sqlite3_vtab_cursor*, sqlite_int64* rowid) {
+int functionRowid(sqlite3_vtab_cursor*, sqlite_int64* rowid) {
     *rowid = 1;
     return SQLITE_OK;
 }
 
-const sqlite3_module valorModule = {
+const sqlite3_module functionModule = {
     0,                // iVersion
     nullptr,          // xCreate: eponymous only
-    valorConnect,
-    valorBestIndex,
-    valorDisconnect,
+    functionConnect,
+    functionBestIndex,
+    functionDisconnect,
     nullptr,          // xDestroy
-    valorOpen,
-    valorClose,
-    valorFilter,
-    valorNext,
-    valorEof,
-    valorColumn,
-    valorRowid,
+    functionOpen,
+    functionClose,
+    functionFilter,
+    functionNext,
+    functionEof,
+    functionColumn,
+    functionRowid,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
-void releaseValorModule(void* p) {
-    auto* module = static_cast<ValorModule*>(p);
-    release(module->cache);
-    delete module;
+void releaseTableFunction(void* p) {
+    auto* function = static_cast<TableFunction*>(p);
+    release(function->cache);
+    delete function;
 }
-
-// --- ppl_saldo_estoque_atual as an eponymous virtual table ----------------
-
-enum SaldoColumn { ColQuantidade, ColEmpresa, ColAlmoxarifado, ColMaterial, ColData, ColumnCount };
-
-struct SaldoTable {
-    sqlite3_vtab base{};
-    Cache* cache = nullptr;
-};
-
-struct SaldoCursor {
-    sqlite3_vtab_cursor base{};
-    bool hasRow = false;
-    bool eof = true;
-    double quantidade = 0;
-    bool quantidadeNull = true;
-    std::array<sqlite3_value*, 4> args{};
-
-    void clearArgs() {
-        for (auto& a : args) {
-            sqlite3_value_free(a);
-            a = nullptr;
-        }
-    }
-};
-
-int saldoConnect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out, char**) {
-    const int rc = sqlite3_declare_vtab(db,
-        "CREATE TABLE x(quantidade, empresa HIDDEN, almoxarifado HIDDEN, material HIDDEN, data HIDDEN)");
-    if (rc != SQLITE_OK)
-        return rc;
-    auto* table = new SaldoTable;
-    table->cache = static_cast<Cache*>(aux);
-    *out = &table->base;
-    return SQLITE_OK;
-}
-
-int saldoDisconnect(sqlite3_vtab* vtab) {
-    delete reinterpret_cast<SaldoTable*>(vtab);
-    return SQLITE_OK;
-}
-
-// All four arguments must be given: a plan without one of them is refused.
-int saldoBestIndex(sqlite3_vtab*, sqlite3_index_info* info) {
-    int seen[ColumnCount] = {-1, -1, -1, -1, -1};
-    bool unusable = false;
-    for (int i = 0; i < info->nConstraint; ++i) {
-        const auto& c = info->aConstraint[i];
-        if (c.iColumn < ColEmpresa || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
-            continue;
-        if (!c.usable) {
-            unusable = true;
-            continue;
-        }
-        seen[c.iColumn] = i;
-    }
-    for (int col = ColEmpresa; col < ColumnCount; ++col) {
-        if (seen[col] < 0)
-            return unusable ? SQLITE_CONSTRAINT : SQLITE_ERROR;
-        info->aConstraintUsage[seen[col]].argvIndex = col;
-        info->aConstraintUsage[seen[col]].omit = 1;
-    }
-    info->estimatedCost = 10;
-    info->estimatedRows = 1;
-    info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
-    return SQLITE_OK;
-}
-
-int saldoOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    auto* cursor = new SaldoCursor;
-    *out = &cursor->base;
-    return SQLITE_OK;
-}
-
-int saldoClose(sqlite3_vtab_cursor* base) {
-    auto* cursor = reinterpret_cast<SaldoCursor*>(base);
-    cursor->clearArgs();
-    delete cursor;
-    return SQLITE_OK;
-}
-
-int saldoFilter(sqlite3_vtab_cursor* base, int, const char*, int argc, sqlite3_value** argv) {
-    auto* cursor = reinterpret_cast<SaldoCursor*>(base);
-    auto* table = reinterpret_cast<SaldoTable*>(base->pVtab);
-    cursor->clearArgs();
-    cursor->eof = true;
-    if (argc != 4)
-        return SQLITE_ERROR;
-    for (int i = 0; i < 4; ++i)
-        cursor->args[size_t(i)] = sqlite3_value_dup(argv[i]);
-    std::string error;
-    sqlite3_stmt* s = statement(table->cache, SaldoQuantidade, &error);
-    if (s) {
-        for (int i = 0; i < 4; ++i)
-            sqlite3_bind_value(s, i + 1, argv[i]);
-        const int rc = sqlite3_step(s);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE) {
-            cursor->eof = rc == SQLITE_DONE;
-            cursor->quantidadeNull = rc == SQLITE_DONE || sqlite3_column_type(s, 0) == SQLITE_NULL;
-            cursor->quantidade = rc == SQLITE_ROW ? sqlite3_column_double(s, 0) : 0.0;
-            sqlite3_reset(s);
-            return SQLITE_OK;
-        }
-        error = sqlite3_errmsg(table->cache->db);
-        sqlite3_reset(s);
-    }
-    sqlite3_free(base->pVtab->zErrMsg);
-    base->pVtab->zErrMsg = sqlite3_mprintf("%s", error.c_str());
-    return SQLITE_ERROR;
-}
-
-int saldoNext(sqlite3_vtab_cursor* base) {
-    reinterpret_cast<SaldoCursor*>(base)->eof = true;
-    return SQLITE_OK;
-}
-
-int saldoEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<SaldoCursor*>(base)->eof ? 1 : 0; }
-
-int saldoColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
-    auto* cursor = reinterpret_cast<SaldoCursor*>(base);
-    if (column == ColQuantidade) {
-        if (cursor->quantidadeNull)
-            sqlite3_result_null(ctx);
-        else
-            sqlite3_result_double(ctx, cursor->quantidade);
-    } else {
-        sqlite3_result_value(ctx, cursor->args[size_t(column - ColEmpresa)]);
-    }
-    return SQLITE_OK;
-}
-
-int saldoRowid(sqlite3_vtab_cursor*, sqlite_int64* rowid) {
-    *rowid = 1;
-    return SQLITE_OK;
-}
-
-const sqlite3_module saldoModule = {
-    0,                // iVersion
-    nullptr,          // xCreate: eponymous only
-    saldoConnect,
-    saldoBestIndex,
-    saldoDisconnect,
-    nullptr,          // xDestroy
-    saldoOpen,
-    saldoClose,
-    saldoFilter,
-    saldoNext,
-    saldoEof,
-    saldoColumn,
-    saldoRowid,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-};
 
 } // namespace
 
@@ -593,21 +472,20 @@ void registerReportFunctions(sqlite3* db) {
         }
         sqlite3_create_function_v2(db, f.name, f.args, reading, cache, f.fn, nullptr, nullptr, release);
     }
-    {
-        std::lock_guard lock(cachesMutex);
-        ++cache->references;
-    }
-    sqlite3_create_module_v2(db, "ppl_saldo_estoque_atual", &saldoModule, cache, release);
-    const std::pair<const char*, Compute> tables[] = {
-        {"estoque_atual_almoxarifado", computeEstoque},
-        {"custo_medio", computeCustoMedio},
+    const TableFunction tables[] = {
+        {cache, computeSaldo, 4,
+         "CREATE TABLE x(quantidade, empresa HIDDEN, almoxarifado HIDDEN, material HIDDEN, data HIDDEN)"},
+        {cache, computeEstoque, 3, "CREATE TABLE x(valor, a1 HIDDEN, a2 HIDDEN, a3 HIDDEN)"},
+        {cache, computeCustoMedio, 3, "CREATE TABLE x(valor, a1 HIDDEN, a2 HIDDEN, a3 HIDDEN)"},
     };
-    for (const auto& [name, compute] : tables) {
+    const char* const tableNames[] = {"ppl_saldo_estoque_atual", "estoque_atual_almoxarifado", "custo_medio"};
+    for (size_t i = 0; i < std::size(tables); ++i) {
         {
             std::lock_guard lock(cachesMutex);
             ++cache->references;
         }
-        sqlite3_create_module_v2(db, name, &valorModule, new ValorModule{cache, compute}, releaseValorModule);
+        sqlite3_create_module_v2(db, tableNames[i], &functionModule, new TableFunction(tables[i]),
+                                 releaseTableFunction);
     }
     sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onTrace, cache);
 
