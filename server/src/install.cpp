@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QMap>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -22,18 +23,24 @@ struct Script {
     QByteArray text;
 };
 
-// The engine's scripts, base/ first and then report/, each in file-name order.
+// The engine's scripts, base/ first and then report/, each in file-name
+// order; scripts both engines run alike live in common/ and join by name.
 QList<Script> scriptsOf(Engine engine) {
     const QString root = engine == Engine::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
     QList<Script> scripts;
     for (const char* folder : {"base", "report"}) {
-        const QString path = root + QLatin1Char('/') + QLatin1String(folder);
-        const QDir dir(QStringLiteral(":/talmo/server/") + path);
-        for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-            QFile resource(dir.filePath(file));
+        QMap<QString, QString> files; // file name -> resource path
+        for (const QString& top : {root, QStringLiteral("common")}) {
+            const QString path = top + QLatin1Char('/') + QLatin1String(folder);
+            const QDir dir(QStringLiteral(":/talmo/server/") + path);
+            for (const QString& file : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name))
+                files.insert(file, path + QLatin1Char('/') + file);
+        }
+        for (const QString& name : files) {
+            QFile resource(QStringLiteral(":/talmo/server/") + name);
             if (!resource.open(QIODevice::ReadOnly))
                 throw std::runtime_error("cannot read resource " + resource.fileName().toStdString());
-            scripts.append({path + QLatin1Char('/') + file, resource.readAll()});
+            scripts.append({name, resource.readAll()});
         }
     }
     if (scripts.isEmpty())
