@@ -192,7 +192,7 @@ void bind(data::Query& q, const Params& params) {
             p.setAsInteger(value.toLongLong());
             break;
         case QMetaType::QDate:
-            p.setAsDateTime(value.toDate().startOfDay());
+            p.setAsDateTime(data::dayStart(value.toDate()));
             break;
         case QMetaType::QDateTime:
             p.setAsDateTime(value.toDateTime());

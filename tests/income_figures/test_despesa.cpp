@@ -148,3 +148,15 @@ TEST_P(Despesa, ABalanceOfZeroWithLinesIsAZeroDivisor) {
         "INSERT INTO talmo_fin.movimento_bancario VALUES (2, 1, 1, 1, 300, NULL, 'M', '2025-02-01 00:00:00', 100);\n"));
     EXPECT_FALSE(db().openError(QStringLiteral("Qr_DespesaContabil"), despesa(1, 0)).isEmpty());
 }
+
+// Credits of 0.1 and 0.2 against a debit of 0.3: the balance is zero in
+// decimals, so the shares have a zero divisor on every engine.
+TEST_P(Despesa, ABalanceThatCancelsInDecimalsIsAZeroDivisor) {
+    db().exec(QStringLiteral(
+        "INSERT INTO talmo_fin.movimento_bancario VALUES (1, 1, 1, 1, 300, NULL, 'M', '2025-02-01 00:00:00', 0.1);\n"
+        "INSERT INTO talmo_fin.movimento_bancario VALUES (2, 1, 1, 1, 300, NULL, 'M', '2025-02-02 00:00:00', 0.2);\n"
+        "INSERT INTO talmo_fin.movimento_bancario VALUES (3, 1, 2, 1, 300, NULL, 'M', '2025-02-03 00:00:00', 0.3);\n"));
+    for (int listar : {0, 1}) {
+        EXPECT_FALSE(db().openError(QStringLiteral("Qr_DespesaContabil"), despesa(1, listar)).isEmpty()) << listar;
+    }
+}

@@ -217,6 +217,8 @@ TEST_P(LucroLiquido, NetProfitAndItsShareOfSales) {
         {QVariant(), QVariant(), 100.0, 0, 0},
         {-500.0, 100.0, 800.0, -400, -50},
         {1.0, 0.0, 3.0, 1, 100.0 / 3.0},
+        // sales that cancel in decimals, added in binary floating point
+        {3000.0, -1000.0, 0.1 + 0.2 - 0.3, 2000, 0},
     };
     for (const auto& c : cases) {
         auto& q = db().open(QStringLiteral("Qr_LucroLiquido"), {{QStringLiteral("LUCRO_BRUTO"), c.lucroBruto},

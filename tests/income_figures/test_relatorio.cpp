@@ -262,3 +262,19 @@ TEST_P(Relatorio, ZeroDivisorsStopTheStatement) {
         EXPECT_FALSE(db().openError(QStringLiteral("Qr_Relatorio"), period(1, kInicio, kFim)).isEmpty()) << fixture;
     }
 }
+
+// Sums that cancel in decimals (0.1 + 0.2 - 0.3) are zero on every engine,
+// however the engine adds: the group is left out as an exact sum would be.
+TEST_P(Relatorio, AGroupWhoseSumsCancelInDecimalsIsLeftOut) {
+    db().exec(QStringLiteral(R"(
+INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (4, 100);
+INSERT INTO talmo_mat.movimento_estoque VALUES (1, 1, 4, 100, '2024-12-10 00:00:00', 10, 50, 10, 50);
+INSERT INTO talmo_fin.titulo_receber VALUES (20, 1, 1, 1, 1, 400, 'F', '2025-04-01 00:00:00', 0.1);
+INSERT INTO talmo_fin.titulo_receber VALUES (21, 1, 1, 1, 1, 400, 'F', '2025-04-02 00:00:00', 0.2);
+INSERT INTO talmo_fin.titulo_receber VALUES (22, 1, 1, 1, 1, 400, 'F', '2025-04-03 00:00:00', -0.3);
+)"));
+    auto& q = db().open(QStringLiteral("Qr_Relatorio"), period(1, kInicio, kFim));
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(num(q, "CODIGO_GRUPO"), 1);
+    EXPECT_EQ(num(q, "CODIGO_FAMILIA"), 10);
+}

@@ -11,6 +11,7 @@
 #include "app/exceptions.h"
 #include "data/connection.h"
 #include "data/database.h"
+#include "data/dialect.h"
 #include "figures/figures_json.h"
 #include "figures/income_figures.h"
 #include "income_report.h"
@@ -151,8 +152,8 @@ int main(int argc, char** argv) {
         figures.openEmpresas();
         income::RunParameters p;
         p.empresa = args->empresa;
-        p.dataInicial = args->inicio.startOfDay();
-        p.dataFinal = args->fim.startOfDay();
+        p.dataInicial = data::dayStart(args->inicio);
+        p.dataFinal = data::dayStart(args->fim);
         p.objetoCusto = args->objetoCusto;
         if (!figures.run(p))
             return fail(NoData, income::noDataMessage());

@@ -1,8 +1,10 @@
 #include "dialect.h"
 
+#include <QSqlResult>
 #include <QUrl>
 #include <QUrlQuery>
 #include <cmath>
+#include <libpq-fe.h>
 
 namespace talmo::data {
 
@@ -56,19 +58,67 @@ QString qtDriverName(Engine engine) {
     return engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
+QDateTime wallClock(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
+
+namespace {
+QString wallClockText(const QDate& date, const QTime& time) {
+    QString text = date.toString(QStringLiteral("yyyy-MM-dd")) + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    if (time.msec() != 0)
+        text += time.toString(QStringLiteral(".zzz"));
+    return text;
+}
+} // namespace
+
 QVariant bindValue(Engine engine, const QVariant& value) {
     if (value.isNull())
         return value;
-    const int type = value.metaType().id();
-    if (engine == Engine::SQLite) {
-        if (type == QMetaType::QDateTime)
-            return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (type == QMetaType::QDate)
-            return value.toDate().startOfDay().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (type == QMetaType::Bool)
+    switch (value.metaType().id()) {
+    case QMetaType::QDateTime: {
+        // The fields as written: no conversion through any time zone.
+        const QDateTime at = value.toDateTime();
+        if (!at.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        return wallClockText(at.date(), at.time());
+    }
+    case QMetaType::QDate:
+        return wallClockText(value.toDate(), QTime(0, 0));
+    case QMetaType::Bool:
+        if (engine == Engine::SQLite)
             return value.toBool() ? 1 : 0;
+        break;
+    default:
+        break;
     }
     return value;
+}
+
+QVariant readValue(Engine engine, const QSqlQuery& query, int column) {
+    if (engine == Engine::PostgreSQL) {
+        constexpr Oid timestampOid = 1114; // timestamp without time zone
+        const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0)) {
+            const PGresult* result = *static_cast<PGresult* const*>(handle.constData());
+            // Forward-only results hold one row at a time.
+            const int row = query.isForwardOnly() ? 0 : query.at();
+            if (result && column < PQnfields(result) && PQftype(result, column) == timestampOid && row >= 0
+                && row < PQntuples(result)) {
+                if (PQgetisnull(result, row, column))
+                    return QVariant(QMetaType::fromType<QDateTime>());
+                QString text = QString::fromLatin1(PQgetvalue(result, row, column));
+                // The server gives up to six decimals of a second, without
+                // trailing zeros; the layer keeps milliseconds.
+                const qsizetype dot = text.indexOf(u'.');
+                if (dot >= 0)
+                    text = text.left(dot + 1) + text.mid(dot + 1, 3).leftJustified(3, u'0');
+                try {
+                    return toDateTime(text);
+                } catch (const ConversionError&) {
+                    // Not the ISO form (an infinity): the driver's value.
+                }
+            }
+        }
+    }
+    return query.value(column);
 }
 
 FieldType fieldTypeOfMeta(QMetaType type) {
@@ -101,14 +151,16 @@ FieldType fieldTypeOfMeta(QMetaType type) {
 
 FieldType fieldTypeOf(const QVariant& value) { return fieldTypeOfMeta(value.metaType()); }
 
+// Counted on wall clocks: local time would add daylight-saving hours and the
+// zone's historic offsets (minutes of local mean time in 1899).
 double toDays(const QDateTime& value) {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const qint64 ms = epoch.msecsTo(QDateTime(value.date(), value.time()));
+    static const QDateTime epoch = wallClock(QDate(1899, 12, 30));
+    const qint64 ms = epoch.msecsTo(wallClock(value.date(), value.time()));
     return double(ms) / 86400000.0;
 }
 
 QDateTime fromDays(double days) {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
+    static const QDateTime epoch = wallClock(QDate(1899, 12, 30));
     return epoch.addMSecs(qint64(std::llround(days * 86400000.0)));
 }
 
@@ -116,10 +168,13 @@ QDateTime toDateTime(const QVariant& value) {
     if (value.isNull())
         return {};
     switch (value.metaType().id()) {
-    case QMetaType::QDateTime:
-        return value.toDateTime();
+    case QMetaType::QDateTime: {
+        // The driver's fields are the wall clock the server wrote.
+        const QDateTime at = value.toDateTime();
+        return at.isValid() ? wallClock(at.date(), at.time()) : QDateTime();
+    }
     case QMetaType::QDate:
-        return value.toDate().startOfDay();
+        return dayStart(value.toDate());
     case QMetaType::Double:
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -128,11 +183,21 @@ QDateTime toDateTime(const QVariant& value) {
         break;
     }
     const QString text = value.toString().trimmed();
-    for (const char* pattern : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-ddTHH:mm:ss",
-                                "yyyy-MM-ddTHH:mm:ss.zzz", "yyyy-MM-dd HH:mm"}) {
-        const QDateTime parsed = QDateTime::fromString(text, QString::fromLatin1(pattern));
-        if (parsed.isValid())
-            return parsed;
+    // Date and time parsed apart: a local date-time parser would refuse or
+    // move a time that daylight saving skips.
+    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+    if (date.isValid()) {
+        if (text.size() == 10)
+            return dayStart(date);
+        const QChar separator = text.at(10);
+        const QString rest = text.mid(11);
+        if (separator == u' ' || separator == u'T') {
+            for (const char* pattern : {"HH:mm:ss", "HH:mm:ss.zzz", "HH:mm"}) {
+                const QTime time = QTime::fromString(rest, QString::fromLatin1(pattern));
+                if (time.isValid())
+                    return wallClock(date, time);
+            }
+        }
     }
     throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(text));
 }

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
@@ -38,20 +39,35 @@ QString displayUrl(const ConnectionUrl& url);
 
 QString qtDriverName(Engine engine);
 
-// Value as it is handed to the driver. Date-times go to SQLite as text
-// "yyyy-MM-dd HH:mm:ss", the form our SQLite tables store, so that text
-// comparison orders them; PostgreSQL gets typed values.
+// Date-times are wall-clock values: the date and time as written, in no time
+// zone. The layer carries them with the UTC spec, which has no daylight-saving
+// gaps (a local 00:00 may not exist: São Paulo, 2018-11-04), and never converts
+// them between zones.
+QDateTime wallClock(const QDate& date, const QTime& time = QTime(0, 0));
+// 00:00 of the day as written.
+inline QDateTime dayStart(const QDate& date) { return wallClock(date); }
+
+// Value as it is handed to the driver. Date-times go as their wall-clock text
+// "yyyy-MM-dd HH:mm:ss[.zzz]": SQLite stores that form, and PostgreSQL takes
+// it as the timestamp written whatever the client's or the session's time
+// zone (a typed date-time would go as a UTC instant and be shifted).
 QVariant bindValue(Engine engine, const QVariant& value);
+
+// The value of a column of the current row. A PostgreSQL timestamp is read
+// from the server's text: the driver would make it a local date-time, which
+// does not exist in a daylight-saving gap.
+QVariant readValue(Engine engine, const QSqlQuery& query, int column);
 
 FieldType fieldTypeOf(const QVariant& value);
 FieldType fieldTypeOfMeta(QMetaType type);
 
-// Date-time from a value read back: PostgreSQL date/timestamp, SQLite text
-// ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", ISO with 'T'), or a day count.
-// Throws ConversionError when the value is not a date.
+// Wall-clock date-time from a value read back: PostgreSQL date/timestamp,
+// SQLite text ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", ISO with 'T'), or a day
+// count. Throws ConversionError when the value is not a date.
 QDateTime toDateTime(const QVariant& value);
 
-// Days since 30/12/1899 with the time as fraction, and back.
+// Days since 30/12/1899 with the time as fraction, from the wall-clock fields,
+// and back to a wall-clock value.
 double toDays(const QDateTime& value);
 QDateTime fromDays(double days);
 

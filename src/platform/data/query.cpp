@@ -103,15 +103,12 @@ QSqlQuery Query::run(bool select) {
     QSqlQuery q = connection.exec(occurrences.empty() ? statement : toPositional(statement, occurrences), values);
     if (select && !q.isSelect())
         throw DatabaseError(QStringLiteral("A instrução não devolve registros"), {}, statement);
-    if (select) {
-        db.registerDataset(this);
-        registeredWith_ = &db;
-    }
     return q;
 }
 
 void Query::doOpen() {
     QSqlQuery q = run(true);
+    const Engine engine = database().connection().engine();
     const QSqlRecord rec = q.record();
     QStringList names;
     std::vector<FieldType> types;
@@ -123,7 +120,7 @@ void Query::doOpen() {
     while (q.next()) {
         std::vector<QVariant> row(size_t(rec.count()));
         for (int i = 0; i < rec.count(); ++i)
-            row[size_t(i)] = q.value(i);
+            row[size_t(i)] = readValue(engine, q, i);
         rows.push_back(std::move(row));
     }
     if (q.lastError().isValid())
@@ -142,6 +139,11 @@ void Query::doOpen() {
     reserveRows(rows.size());
     for (auto& row : rows)
         appendRow(std::move(row));
+    // Only an open dataset is registered: a fetch that failed part-way leaves
+    // nothing behind for the database to close later.
+    Database& db = database();
+    db.registerDataset(this);
+    registeredWith_ = &db;
 }
 
 void Query::doClose() {

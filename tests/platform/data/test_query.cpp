@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "test_databases.h"
+#include "time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,88 @@ TEST_P(QueryTest, ColumnNamesFollowTheEngineButLookupIgnoresCase) {
     EXPECT_EQ(q.field(QStringLiteral("empresa")).asInteger(), 1);
     EXPECT_EQ(q.field(QStringLiteral("DATA")).asInteger(), 2);
     EXPECT_EQ(q.field(QStringLiteral("Data")).fieldName(), QStringLiteral("Data"));
+}
+
+// A date-time reaches the server and comes back as the wall clock written,
+// whatever the client's and the session's time zones; 2018-11-04 had no
+// midnight in São Paulo.
+TEST_P(QueryTest, DateTimesTravelAsWrittenWhateverTheTimeZones) {
+    const std::vector<QString> sessionZones =
+        scratch->isPostgres() ? std::vector<QString>{QStringLiteral("UTC"), QStringLiteral("America/Sao_Paulo"),
+                                                     QStringLiteral("Asia/Tokyo")}
+                              : std::vector<QString>{QString()};
+    const QDateTime written[] = {
+        dayStart(QDate(2018, 11, 4)),
+        wallClock(QDate(2025, 1, 31), QTime(23, 59, 59)),
+        QDateTime(QDate(2025, 6, 30), QTime(0, 0)), // local, as a caller may build it
+    };
+    for (const char* clientZone : talmo::test::kTimeZones) {
+        const talmo::test::ScopedTimeZone zone(clientZone);
+        for (const QString& sessionZone : sessionZones) {
+            SCOPED_TRACE(std::string(clientZone) + " / " + sessionZone.toStdString());
+            if (!sessionZone.isEmpty())
+                exec(QStringLiteral("set time zone '%1'").arg(sessionZone));
+            exec(QStringLiteral("delete from item"));
+            Query ins;
+            ins.setDatabaseName(QStringLiteral("Test_Alias"));
+            ins.setSql(QStringLiteral("insert into item (id, data) values (:id, :data)"));
+            for (int i = 0; i < 3; ++i) {
+                ins.param(QStringLiteral("id")).setAsInteger(i);
+                ins.param(QStringLiteral("data")).setAsDateTime(written[i]);
+                ins.execSql();
+            }
+            Query q;
+            q.setDatabaseName(QStringLiteral("Test_Alias"));
+            q.setSql(QStringLiteral("select id, data from item where data between :de and :ate order by id"));
+            for (int i = 0; i < 3; ++i) {
+                q.close();
+                q.param(QStringLiteral("de")).setAsDateTime(written[i]);
+                q.param(QStringLiteral("ate")).setAsDateTime(written[i]);
+                q.open();
+                ASSERT_EQ(q.recordCount(), 1) << i;
+                EXPECT_EQ(q.field(QStringLiteral("id")).asInteger(), i);
+                const QDateTime back = q.field(QStringLiteral("data")).asDateTime();
+                EXPECT_EQ(back.date(), written[i].date()) << i;
+                EXPECT_EQ(back.time(), written[i].time()) << i;
+                EXPECT_EQ(toDays(back), toDays(written[i])) << i;
+            }
+        }
+    }
+}
+
+// A fetch that fails on a later row leaves no dataset registered: the query
+// may go, and closing the database later touches nothing freed.
+TEST_P(QueryTest, AFetchThatFailsPartWayLeavesNothingRegistered) {
+    auto q = std::make_unique<Query>();
+    q->setDatabaseName(QStringLiteral("Test_Alias"));
+    if (scratch->isPostgres())
+        q->setSql(QStringLiteral("select 1 / x as v from (values (1), (0)) t(x)"));
+    else
+        q->setSql(QStringLiteral("select abs(x) as v from (select 1 as x union all select -9223372036854775807 - 1)"));
+    EXPECT_THROW(q->open(), talmo::DatabaseError);
+    EXPECT_FALSE(q->active());
+    EXPECT_EQ(db->openDatasetCount(), 0);
+    q.reset();
+    db->close();
+    EXPECT_FALSE(db->connected());
+}
+
+TEST(DayCount, CountsWallClockDaysInEveryZone) {
+    for (const char* clientZone : talmo::test::kTimeZones) {
+        const talmo::test::ScopedTimeZone zone(clientZone);
+        SCOPED_TRACE(clientZone);
+        EXPECT_EQ(toDays(dayStart(QDate(1899, 12, 31))), 1.0);
+        EXPECT_EQ(toDays(dayStart(QDate(2018, 11, 4))), 43408.0);
+        EXPECT_EQ(toDays(wallClock(QDate(2018, 11, 4), QTime(12, 0))), 43408.5);
+        const QDateTime back = fromDays(43408.25);
+        EXPECT_EQ(back.date(), QDate(2018, 11, 4));
+        EXPECT_EQ(back.time(), QTime(6, 0));
+        const QDateTime parsed = toDateTime(QStringLiteral("2018-11-04 00:00:00"));
+        EXPECT_EQ(parsed.date(), QDate(2018, 11, 4));
+        EXPECT_EQ(parsed.time(), QTime(0, 0));
+        EXPECT_EQ(toDateTime(QStringLiteral("2018-11-04T00:30")).time(), QTime(0, 30));
+        EXPECT_THROW(toDateTime(QStringLiteral("2018-02-30 00:00:00")), talmo::ConversionError);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

@@ -1,6 +1,7 @@
 #include "income_figures.h"
 
 #include "app/exceptions.h"
+#include "data/dialect.h"
 
 #include <QFile>
 
@@ -50,10 +51,14 @@ void IncomeFigures::openEmpresas() {
 }
 
 bool IncomeFigures::run(const RunParameters& p) {
+    // A period is calendar days: 00:00 of each day as written, whatever time
+    // of day or zone the caller's values carry.
+    const QDateTime inicio = data::dayStart(p.dataInicial.date());
+    const QDateTime fim = data::dayStart(p.dataFinal.date());
     auto setPeriod = [&](data::Query& q) {
         q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(p.empresa);
-        q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(p.dataInicial);
-        q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(p.dataFinal);
+        q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(inicio);
+        q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(fim);
     };
 
     data::Query& relatorio = *qrRelatorio_;

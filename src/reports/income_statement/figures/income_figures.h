@@ -29,8 +29,8 @@ QString noDataMessage();
 
 struct RunParameters {
     double empresa = 0;          // company code, bound as a floating-point number
-    QDateTime dataInicial;       // start of the period, at midnight
-    QDateTime dataFinal;         // end of the period, at midnight
+    QDateTime dataInicial;       // first day of the period; only its date counts
+    QDateTime dataFinal;         // last day of the period; only its date counts
     bool objetoCusto = false;    // expense statement broken down by cost object
 };
 

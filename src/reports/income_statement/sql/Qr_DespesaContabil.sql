@@ -8,10 +8,13 @@ SELECT d.codigo_empenho AS CODIGO_EMPENHO,
        d.debito AS DEBITO,
        d.saldo AS SALDO,
        SUM(d.saldo) OVER () AS VALOR_TOTAL,
-       ROUND(dividir(d.saldo, SUM(d.saldo) OVER ()) * 100, 5) AS PERCENTUAL,
+       /* a total that cancels is zero at 6 decimals, however it was summed */
+       ROUND(dividir(d.saldo, CASE WHEN ROUND(SUM(d.saldo) OVER (), 6) <> 0 THEN SUM(d.saldo) OVER () ELSE 0 END) * 100, 5)
+         AS PERCENTUAL,
        ROW_NUMBER() OVER (PARTITION BY d.codigo_objeto_custo
                           ORDER BY d.descricao_objeto_custo, d.codigo_empenho, d.conta_contabil) AS LINHA_OBJETO_CUSTO,
-       ROUND(dividir(SUM(d.saldo) OVER (PARTITION BY d.codigo_objeto_custo), SUM(d.saldo) OVER ()) * 100, 3)
+       ROUND(dividir(SUM(d.saldo) OVER (PARTITION BY d.codigo_objeto_custo),
+                     CASE WHEN ROUND(SUM(d.saldo) OVER (), 6) <> 0 THEN SUM(d.saldo) OVER () ELSE 0 END) * 100, 3)
          AS PERCENTUAL_OBJETO_CUSTO
   FROM (SELECT u.codigo_objeto_custo,
                COALESCE(u.descricao_objeto_custo, 'SEM OBJETO DE CUSTO') AS descricao_objeto_custo,

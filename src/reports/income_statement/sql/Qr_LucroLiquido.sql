@@ -6,7 +6,7 @@ SELECT x.lucro_bruto AS LUCRO_BRUTO,
        x.lucro_liquido AS LUCRO_LIQUIDO,
        x.lucro_liquido AS TRANSF_LUCROS_PREJUIZOS,
        x.lucro_liquido - x.lucro_liquido AS SALDO_APURADO_PERIODO,
-       CASE WHEN COALESCE(x.valor_venda, 0) <> 0
+       CASE WHEN ROUND(COALESCE(x.valor_venda, 0), 6) <> 0
             THEN dividir(x.lucro_liquido, x.valor_venda) * 100
             ELSE 0
        END AS PERC_SOBRE_FATURAMENTO

@@ -103,12 +103,14 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                   /* a material without product counts once, with several products once per product */
                   LEFT JOIN talmo_ven.produto pr ON pr.codigo_material = s.codigo_material
                  GROUP BY s.codigo_grupo, s.nome_grupo, s.codigo_familia
-                HAVING SUM(s.quantidade_inicial) <> 0
-                    OR SUM(COALESCE(s.peso_inicial, 0)) <> 0
-                    OR SUM(ROUND(COALESCE(s.custo_inicial * s.peso_inicial, 0), 6)) <> 0
-                    OR SUM(s.quantidade_final) <> 0
-                    OR SUM(COALESCE(s.peso_final, 0)) <> 0
-                    OR SUM(ROUND(COALESCE(s.custo_final * s.peso_final, 0), 6)) <> 0
+                /* sums are tested at 6 decimals, the finest scale of the figures: summed in
+                   binary floating point, amounts that cancel leave a residue */
+                HAVING ROUND(SUM(s.quantidade_inicial), 6) <> 0
+                    OR ROUND(SUM(COALESCE(s.peso_inicial, 0)), 6) <> 0
+                    OR ROUND(SUM(ROUND(COALESCE(s.custo_inicial * s.peso_inicial, 0), 6)), 6) <> 0
+                    OR ROUND(SUM(s.quantidade_final), 6) <> 0
+                    OR ROUND(SUM(COALESCE(s.peso_final, 0)), 6) <> 0
+                    OR ROUND(SUM(ROUND(COALESCE(s.custo_final * s.peso_final, 0), 6)), 6) <> 0
 
                 UNION ALL
 
@@ -137,11 +139,11 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                    AND n.data_entrada BETWEEN :data_inicial AND :data_final
                    AND n.codigo_empresa = :codigo_empresa
                  GROUP BY f.codigo_familia, g.codigo_grupo, g.nome
-                HAVING SUM(i.quantidade) <> 0
-                    OR SUM(quantidade_convertida(i.codigo_material, i.quantidade, i.unidade_entrada)) <> 0
-                    OR SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
+                HAVING ROUND(SUM(i.quantidade), 6) <> 0
+                    OR ROUND(SUM(quantidade_convertida(i.codigo_material, i.quantidade, i.unidade_entrada)), 6) <> 0
+                    OR ROUND(SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
                             + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
-                           * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)) <> 0
+                           * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)), 6) <> 0
 
                 UNION ALL
 
@@ -168,10 +170,10 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                    AND t.data_emissao BETWEEN :data_inicial AND :data_final
                    AND t.codigo_empresa = :codigo_empresa
                  GROUP BY g.codigo_familia, g.codigo_grupo, g.nome
-                HAVING SUM(inf.quantidade_volumes) <> 0
-                    OR SUM(inf.quantidade) <> 0
-                    OR SUM(CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
-                                ELSE t.valor * dividir(inf.total_item, ns.valor_total) END) <> 0
+                HAVING ROUND(SUM(inf.quantidade_volumes), 6) <> 0
+                    OR ROUND(SUM(inf.quantidade), 6) <> 0
+                    OR ROUND(SUM(CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
+                                ELSE t.valor * dividir(inf.total_item, ns.valor_total) END), 6) <> 0
                ) u
          GROUP BY u.codigo_familia, u.codigo_grupo, u.nome_grupo
        ) r

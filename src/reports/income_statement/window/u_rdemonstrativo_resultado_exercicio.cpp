@@ -6,6 +6,7 @@
 #include "app/application.h"
 #include "app/exceptions.h"
 #include "data/dataset.h"
+#include "data/dialect.h"
 #include "data/query.h"
 #include "shell/u_talmo.h"
 
@@ -169,8 +170,8 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     // run leaves the previous run's rows as they were.
     RunParameters p;
     p.empresa = companyCode(cbxEmpresa->keyValue());
-    p.dataInicial = requireDate(Edt_DataInicial, QStringLiteral("inicial")).startOfDay();
-    p.dataFinal = requireDate(Edt_DataFinal, QStringLiteral("final")).startOfDay();
+    p.dataInicial = data::dayStart(requireDate(Edt_DataInicial, QStringLiteral("inicial")));
+    p.dataFinal = data::dayStart(requireDate(Edt_DataFinal, QStringLiteral("final")));
     p.objetoCusto = ChkBxQuebrarObjetoCusto->isChecked();
 
     // Qr_Relatorio decides: no row, nothing to report.
