@@ -26,7 +26,7 @@ CREATE TABLE IF NOT EXISTS talmo_mat.familia (
 );
 
 CREATE TABLE IF NOT EXISTS talmo_mat.grupo (
-    codigo_familia  INTEGER NOT NULL,
+    codigo_familia  INTEGER NOT NULL REFERENCES familia,
     codigo_grupo    INTEGER NOT NULL,
     nome            TEXT,
     PRIMARY KEY (codigo_familia, codigo_grupo)
