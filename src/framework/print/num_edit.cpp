@@ -1,6 +1,7 @@
 #include "num_edit.h"
 
 #include <app/application.h>
+#include <app/decimal_rounding.h>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -45,68 +46,28 @@ QChar typedChar(const QKeyEvent* event) {
     return text[0];
 }
 
-// Rounds |x| to `decimals` places, half away from zero, on its 18 significant
-// digits; returns the integer and fraction digits.
-void roundDecimal(Extended x, int decimals, std::string& intPart, std::string& fracPart) {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, 17);
-    std::string sci(buf, res.ptr);
-    const auto ePos = sci.find('e');
-    std::string digits = sci.substr(0, 1) + sci.substr(2, ePos - 2);
-    // value = 0.digits × 10^intDigits
-    int intDigits = std::stoi(sci.substr(ePos + 1)) + 1;
-    if (x == 0)
-        digits = "0", intDigits = 1;
-    const int keep = intDigits + decimals;
-    if (keep < 0) {
-        digits.clear();
-    } else if (keep < int(digits.size())) {
-        const bool up = digits[size_t(keep)] >= '5';
-        digits.resize(size_t(keep));
-        if (up) {
-            int i = keep - 1;
-            while (i >= 0 && digits[size_t(i)] == '9')
-                digits[size_t(i--)] = '0';
-            if (i >= 0) {
-                ++digits[size_t(i)];
-            } else {
-                digits.insert(digits.begin(), '1');
-                ++intDigits;
-            }
-        }
-    }
-    auto digitAt = [&](int p) { return p >= 0 && p < int(digits.size()) ? digits[size_t(p)] : '0'; };
-    intPart.clear();
-    for (int p = 0; p < intDigits; ++p)
-        intPart += digitAt(p);
-    if (intPart.empty())
-        intPart = "0";
-    fracPart.clear();
-    for (int p = intDigits; p < intDigits + decimals; ++p)
-        fracPart += digitAt(p);
-}
-
 QString formatDecimal(Extended x, int decimals, bool thousands) {
     if (std::isnan(x))
         return QStringLiteral("NAN");
     if (std::isinf(x))
         return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     const auto& fs = app::Application::instance().formatSettings();
-    std::string intPart, fracPart;
-    roundDecimal(x, decimals, intPart, fracPart);
+    // The module's one display rounding, the same as the reports'.
+    const app::RoundedDigits rounded = app::roundForDisplay(double(std::fabs(x)), decimals);
+    const QString intPart = rounded.integer.isEmpty() ? QStringLiteral("0") : rounded.integer;
+    const QString& fracPart = rounded.decimals;
     QString out;
-    const bool zero = intPart.find_first_not_of('0') == std::string::npos &&
-                      fracPart.find_first_not_of('0') == std::string::npos;
+    const bool zero = rounded.integer.isEmpty() && fracPart.count(u'0') == fracPart.size();
     if (x < 0 && !zero)
         out += u'-';
-    for (size_t i = 0; i < intPart.size(); ++i) {
+    for (qsizetype i = 0; i < intPart.size(); ++i) {
         if (thousands && i > 0 && (intPart.size() - i) % 3 == 0)
             out += fs.thousandSeparator;
-        out += QChar(intPart[i]);
+        out += intPart[i];
     }
     if (decimals > 0) {
         out += fs.decimalSeparator;
-        out += QString::fromLatin1(fracPart.data(), qsizetype(fracPart.size()));
+        out += fracPart;
     }
     return out;
 }

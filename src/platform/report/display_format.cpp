@@ -1,5 +1,7 @@
 #include "display_format.h"
 
+#include "app/decimal_rounding.h"
+
 #include <QLocale>
 #include <QMetaType>
 #include <cmath>
@@ -8,59 +10,9 @@
 namespace talmo::report {
 namespace {
 
-// Digits of |value| rounded half away from zero at maxDec decimals, taken
-// from the 15 significant digits a double holds (so 2.675 rounds to 2.68,
-// as people expect of money, not to 2.67 as its binary value would).
-struct Digits {
-    QString integer; // no leading zeros; empty for zero
-    QString decimals; // exactly maxDec characters
-};
+using Digits = app::RoundedDigits;
 
-Digits roundedDigits(double absValue, int maxDec) {
-    Digits d;
-    if (absValue == 0 || !std::isfinite(absValue)) {
-        d.decimals = QString(maxDec, u'0');
-        return d;
-    }
-    const QString s = QString::number(absValue, 'e', 14);
-    const qsizetype ePos = s.indexOf(u'e');
-    QByteArray digits = s.left(ePos).remove(u'.').toLatin1();
-    int intLen = s.mid(ePos + 1).toInt() + 1;
-    const int keep = intLen + maxDec;
-    if (keep < 0) {
-        d.decimals = QString(maxDec, u'0');
-        return d;
-    }
-    if (keep < digits.size()) {
-        const bool up = digits[keep] >= '5';
-        digits.truncate(keep);
-        if (up) {
-            int i = keep - 1;
-            while (i >= 0 && digits[i] == '9')
-                digits[i--] = '0';
-            if (i < 0) {
-                digits.prepend('1');
-                ++intLen;
-            } else {
-                ++digits[i];
-            }
-        }
-    }
-    if (intLen < 0) {
-        digits.prepend(QByteArray(-intLen, '0'));
-        intLen = 0;
-    }
-    if (digits.size() < intLen + maxDec)
-        digits.append(QByteArray(intLen + maxDec - digits.size(), '0'));
-    QString all = QString::fromLatin1(digits);
-    QString integer = all.left(intLen);
-    qsizetype lead = 0;
-    while (lead < integer.size() && integer[lead] == u'0')
-        ++lead;
-    d.integer = integer.mid(lead);
-    d.decimals = all.mid(intLen, maxDec);
-    return d;
-}
+Digits roundedDigits(double absValue, int maxDec) { return app::roundForDisplay(absValue, maxDec); }
 
 struct Token {
     enum Kind { Zero, Hash, Point, Literal } kind;

@@ -2,6 +2,7 @@
 #include <framework/print/num_edit.h>
 
 #include <app/application.h>
+#include <report/display_format.h>
 
 #include <QApplication>
 #include <QImage>
@@ -173,6 +174,27 @@ TEST(NumEditConversion, TextToValueAndFormats) {
     EXPECT_NEAR(double(TNumEdit::textToValue("1,234.5")), 1234.5, 1e-12);
     fs.decimalSeparator = u',';
     fs.thousandSeparator = u'.';
+}
+
+// The edit box and the reports round alike: half away from zero on the 15
+// digits a double holds, so a value written 2.675 shows as 2,68 in both.
+TEST(NumEditConversion, RoundsAsTheReportsDo) {
+    auto& fs = talmo::app::Application::instance().formatSettings();
+    fs.decimalSeparator = u',';
+    fs.thousandSeparator = u'.';
+    const struct {
+        double value;
+        const char* expected;
+    } cases[] = {
+        {2.675, "2,68"}, {-2.675, "-2,68"}, {1.005, "1,01"}, {0.125, "0,13"},
+        {0.1 + 0.2, "0,30"}, {1234567.891, "1.234.567,89"}, {-0.004, "0,00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(TNumEdit::formatNumber(Extended(c.value), 2), QString::fromUtf8(c.expected));
+        EXPECT_EQ(talmo::report::formatNumber(c.value, u"##,#0.00", talmo::report::ReportLocale::brazilian()),
+                  QString::fromUtf8(c.expected));
+    }
 }
 
 TEST_F(NumEditTest, ValueDecimalsAndFocusInFormatting) {
