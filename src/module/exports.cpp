@@ -1,5 +1,8 @@
 // The library's exported routines and its start-up block.
+#include "talmo_dre.h"
+
 #include "app/application.h"
+#include "app/exceptions.h"
 #include "data/connection.h"
 #include "shell/module.h"
 #include "shell/u_talmo.h"
@@ -60,10 +63,10 @@ void Ex_F_RDemonstrativoResultadoExercicio(std::uintptr_t, std::uint8_t modal) {
 
 void LibExit() { shell::LibExit(); }
 
-// Diagnostic for scripts: the module's view of the session as lines
-// "language", "company code", "company name", "database user", "server date".
-// Writes at most size bytes (NUL-terminated); returns the length needed.
 std::size_t TalmoSessionInfo(char* buffer, std::size_t size) {
+    // LibExit freed the data module: nothing left to ask.
+    if (!shell::DataModule_Library)
+        throw Failure(QStringLiteral("O módulo já foi encerrado (LibExit)."));
     const int language = shell::DataModule_Library->siLangDispatcher_Main->activeLanguage();
     const QString name = shell::DataModule_Library->siLangDispatcher_Main->langName();
     const QVariant empresa = shell::GetEmpresaAtual();

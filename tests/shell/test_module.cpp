@@ -31,6 +31,7 @@ struct ModuleExports {
     void (*dbSync)(std::uintptr_t, std::uintptr_t, std::uintptr_t) = nullptr;
     void (*show)(std::uintptr_t, std::uint8_t) = nullptr;
     void (*libExit)() = nullptr;
+    std::size_t (*sessionInfo)(char*, std::size_t) = nullptr;
 };
 ModuleExports module;
 
@@ -44,7 +45,8 @@ public:
         module.dbSync = reinterpret_cast<decltype(module.dbSync)>(dlsym(module.handle, "DBSync"));
         module.show = reinterpret_cast<decltype(module.show)>(dlsym(module.handle, "Ex_F_RDemonstrativoResultadoExercicio"));
         module.libExit = reinterpret_cast<decltype(module.libExit)>(dlsym(module.handle, "LibExit"));
-        ASSERT_TRUE(module.dbSync && module.show && module.libExit);
+        module.sessionInfo = reinterpret_cast<decltype(module.sessionInfo)>(dlsym(module.handle, "TalmoSessionInfo"));
+        ASSERT_TRUE(module.dbSync && module.show && module.libExit && module.sessionInfo);
         // The test answers the module's dialogs.
         app::Application::instance().setMessageHook([this](const app::MessageRequest& r) {
             messages << r.text;
@@ -54,6 +56,9 @@ public:
     void TearDown() override {
         module.libExit();
         EXPECT_EQ(shell::DataModule_Library, nullptr);
+        // The diagnostic refuses to run on the freed data module.
+        char buffer[64];
+        EXPECT_THROW(module.sessionInfo(buffer, sizeof buffer), talmo::Failure);
         app::Application::instance().setMessageHook({});
     }
     QStringList messages;
