@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,8 +95,16 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent)
     setObjectName(QStringLiteral("F_Print_Form5"));
     buildLayout();
     buildTranslations();
-    // Key preview: the window sees every key before the focused control.
-    qApp->installEventFilter(this);
+    // Key preview: the window sees every key before the focused control. It
+    // watches its own controls only, including those added later.
+    watchKeys(this);
+}
+
+void TF_Print_Form5::watchKeys(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        if (child->isWidgetType())
+            watchKeys(child);
 }
 
 TF_Print_Form5::~TF_Print_Form5() {
@@ -403,6 +412,12 @@ bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
         Panel_TopToolBar->setGeometry(0, 0, w, 5);
         ToolBar1->setGeometry(0, 5, w, 30);
         Bevel_Panel->setGeometry(0, kToolBarHeight - 3, w, 3);
+        return false;
+    }
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            watchKeys(child);
         return false;
     }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
