@@ -1,10 +1,35 @@
 #include "dialect.h"
 
 #include <QUrl>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 
 namespace talmo::data {
+
+namespace {
+
+// The driver joins the options into one libpq string, where ';' and blanks
+// separate options and quotes and backslashes change how a value reads: a
+// decoded value holding one of them could add options of its own. The URL's
+// own parts (server, port, database, user, password) are not options.
+void checkOption(const QString& key, const QString& value) {
+    static const QRegularExpression keyPattern(QStringLiteral("^[a-z][a-z_]*$"));
+    static const QStringList urlParts = {QStringLiteral("host"),     QStringLiteral("hostaddr"),
+                                         QStringLiteral("port"),     QStringLiteral("dbname"),
+                                         QStringLiteral("user"),     QStringLiteral("password"),
+                                         QStringLiteral("passfile"), QStringLiteral("service")};
+    if (!keyPattern.match(key).hasMatch() || urlParts.contains(key))
+        throw ConversionError(QStringLiteral("Endereço de banco inválido: opção \"%1\" não aceita").arg(key));
+    const bool unsafe = value.isEmpty() || std::any_of(value.begin(), value.end(), [](QChar c) {
+                            return c.isSpace() || !c.isPrint() || c == u';' || c == u'\'' || c == u'\\';
+                        });
+    if (unsafe)
+        throw ConversionError(QStringLiteral("Endereço de banco inválido: valor não aceito na opção \"%1\"").arg(key));
+}
+
+} // namespace
 
 ConnectionUrl parseConnectionUrl(const QString& text) {
     ConnectionUrl out;
@@ -35,8 +60,10 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
     out.user = url.userName();
     out.password = url.password();
     QStringList options;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        checkOption(key, value);
         options << key + u'=' + value;
+    }
     out.options = options.join(u';');
     if (out.database.isEmpty())
         throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o nome do banco"));
@@ -143,7 +170,13 @@ DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) 
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
-    return DatabaseError(text, error.nativeErrorCode(), statement.section(u'\n', 0, 0).trimmed());
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL gives the SQLSTATE, SQLite its primary result code.
+    if (code == QLatin1String("55P03") || code == QLatin1String("5") || code == QLatin1String("6"))
+        text = QStringLiteral("Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
+    else if (code == QLatin1String("10") || code == QLatin1String("11") || code == QLatin1String("26"))
+        text = QStringLiteral("O arquivo do banco está danificado ou foi alterado por outro programa: %1").arg(text);
+    return DatabaseError(text, code, statement.section(u'\n', 0, 0).trimmed());
 }
 
 } // namespace talmo::data
