@@ -1,11 +1,9 @@
 #include "connection.h"
 
 #include <QAtomicInteger>
-#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QSqlError>
-#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -48,30 +46,16 @@ double secondsSetting(const char* name, double fallback) {
     return ok && std::isfinite(seconds) && seconds > 0 && seconds <= 86400 ? seconds : fallback;
 }
 
-// Local file as an SQLite URI that opens it for reading and writing only:
-// SQLite itself then refuses to create a file that vanished since the check.
-QString sqliteUri(const QString& path) {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-           QStringLiteral("?mode=rw");
-}
-
 } // namespace
 
-int lockTimeoutMs() { return int(std::lround(secondsSetting("TALMO_LOCK_TIMEOUT", 30) * 1000)); }
+// Never 0: PostgreSQL reads a lock_timeout of 0 as no limit at all.
+int lockTimeoutMs() { return std::max(1, int(std::lround(secondsSetting("TALMO_LOCK_TIMEOUT", 30) * 1000))); }
 
 int connectTimeoutSeconds() { return std::max(1, int(std::lround(secondsSetting("TALMO_CONNECT_TIMEOUT", 10)))); }
 
 QSqlDatabase openQtConnection(const ConnectionUrl& url, const QString& name, const QString& user,
                               const QString& password) {
-    const bool memory = url.engine == Engine::SQLite && url.path == QLatin1String(":memory:");
-    if (url.engine == Engine::SQLite && !memory) {
-        const QFileInfo file(url.path);
-        if (!file.exists())
-            throw DatabaseError(QStringLiteral("Não há banco de dados em %1").arg(url.path));
-        if (!file.isFile())
-            throw DatabaseError(QStringLiteral("%1 não é um arquivo de banco de dados").arg(url.path));
-    }
-    const int lockMs = lockTimeoutMs();
+    const DriverSetup setup = driverSetup(url, lockTimeoutMs(), connectTimeoutSeconds());
     QString error;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(qtDriverName(url.engine), name);
@@ -80,30 +64,19 @@ QSqlDatabase openQtConnection(const ConnectionUrl& url, const QString& name, con
             QSqlDatabase::removeDatabase(name);
             throw DatabaseError(QStringLiteral("Driver de banco %1 não disponível").arg(qtDriverName(url.engine)));
         }
+        db.setHostName(url.host);
+        db.setPort(url.port);
+        db.setDatabaseName(setup.databaseName);
         db.setUserName(user.isEmpty() ? url.user : user);
-        if (url.engine == Engine::SQLite) {
-            db.setDatabaseName(memory ? url.path : sqliteUri(url.path));
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
-                                     .arg(lockMs)
-                                     .arg(memory ? QString() : QStringLiteral(";QSQLITE_OPEN_URI")));
-        } else {
-            db.setHostName(url.host);
-            db.setPort(url.port);
-            db.setDatabaseName(url.database);
-            db.setPassword(password.isEmpty() ? url.password : password);
-            QString options = url.options;
-            if (!options.contains(QStringLiteral("connect_timeout=")))
-                options = (options.isEmpty() ? QString() : options + u';') +
-                          QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds());
-            db.setConnectOptions(options);
-        }
+        db.setPassword(password.isEmpty() ? url.password : password);
+        db.setConnectOptions(setup.connectOptions);
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!db.open()) {
             error = toDatabaseError(db.lastError()).message();
-        } else if (url.engine == Engine::PostgreSQL) {
-            QSqlQuery set(db);
-            if (!set.exec(QStringLiteral("set lock_timeout = %1").arg(lockMs)))
-                error = toDatabaseError(set.lastError()).message();
+        } else if (!setup.sessionStatement.isEmpty()) {
+            QSqlQuery statement(db);
+            if (!statement.exec(setup.sessionStatement))
+                error = toDatabaseError(statement.lastError()).message();
         }
         if (!error.isEmpty())
             db.close();

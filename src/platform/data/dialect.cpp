@@ -1,6 +1,7 @@
 #include "dialect.h"
 
 #include <QUrl>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <algorithm>
@@ -77,6 +78,34 @@ QString displayUrl(const ConnectionUrl& url) {
         .arg(url.user.isEmpty() ? QString() : url.user + u'@', url.host)
         .arg(url.port)
         .arg(url.database);
+}
+
+DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connectTimeoutSeconds) {
+    DriverSetup setup;
+    if (url.engine == Engine::PostgreSQL) {
+        setup.databaseName = url.database;
+        setup.connectOptions = url.options;
+        if (!setup.connectOptions.contains(QStringLiteral("connect_timeout=")))
+            setup.connectOptions = (setup.connectOptions.isEmpty() ? QString() : setup.connectOptions + u';') +
+                                   QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
+        setup.sessionStatement = QStringLiteral("set lock_timeout = %1").arg(lockTimeoutMs);
+        return setup;
+    }
+    setup.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs);
+    if (url.path == QLatin1String(":memory:")) {
+        setup.databaseName = url.path;
+        return setup;
+    }
+    const QFileInfo file(url.path);
+    if (!file.exists())
+        throw DatabaseError(QStringLiteral("Não há banco de dados em %1").arg(url.path));
+    if (!file.isFile())
+        throw DatabaseError(QStringLiteral("%1 não é um arquivo de banco de dados").arg(url.path));
+    // A file that vanishes after the check is not made anew either.
+    setup.databaseName =
+        QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    setup.connectOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+    return setup;
 }
 
 QString qtDriverName(Engine engine) {
