@@ -112,7 +112,9 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
             QString password;
             if (choice.replace) {
                 password = readPasswordFromStdin();
-            } else if (!talmo::server::hasRolePassword(db)) {
+            } else if (talmo::server::hasRolePassword(db)) {
+                std::printf("Senha da função TALMO_USER mantida (--definir-senha a troca).\n");
+            } else {
                 password = configuredPassword(choice.settingsFile);
                 if (password.isEmpty()) {
                     password = randomPassword();

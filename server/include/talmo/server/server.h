@@ -8,9 +8,10 @@
 namespace talmo::server {
 
 // Run on every connection right after it opens. SQLite: attaches the schema
-// files beside the main file (a missing one is an error, never made anew) and the per-connection schema talmo, turns on
-// case-sensitive LIKE and foreign keys, registers the functions. PostgreSQL:
-// sets the search path. Preparing a connection twice does nothing more.
+// files beside the main file (a missing one is an error, never made anew)
+// and the per-connection schema talmo, turns on case-sensitive LIKE and
+// foreign keys, registers the functions. PostgreSQL: sets the search path.
+// Preparing a connection twice does nothing more.
 // Throws std::runtime_error with the server's text on failure.
 void prepareConnection(QSqlDatabase& db);
 
