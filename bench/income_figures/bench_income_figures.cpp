@@ -152,6 +152,7 @@ double timeBaseline(QSqlDatabase db) {
 }
 
 void load(const QString& url, double scale) {
+    server::createDatabase(url);
     auto connection = data::Connection::open(url);
     QSqlDatabase db = connection->database();
     server::installSchema(db, server::InstallOptions{QStringLiteral("bench")});

@@ -490,10 +490,11 @@ void registerReportFunctions(sqlite3* db) {
     sqlite3_trace_v2(db, SQLITE_TRACE_CLOSE, onTrace, cache);
 
     // A report reads a year of several large tables through many index
-    // probes: map the files (every attached database) and give the report's
-    // schemas a page cache of their own size, instead of 2 MB each.
+    // probes: give the report's schemas a page cache of their own size,
+    // instead of 2 MB each. No memory mapping: a file another process
+    // truncates would kill us with SIGBUS instead of failing the statement.
     sqlite3_exec(db,
-                 "PRAGMA mmap_size = 1073741824;"
+                 "PRAGMA mmap_size = 0;"
                  "PRAGMA talmo_mat.cache_size = -32768;"
                  "PRAGMA talmo_fin.cache_size = -32768;"
                  "PRAGMA talmo_nfe.cache_size = -8192;",

@@ -2,11 +2,13 @@
 #include "functions_report.h"
 #include "talmo/server/server.h"
 
+#include "data/connection.h"
 #include "data/dialect.h"
 
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -88,8 +90,19 @@ void prepareSqlite(QSqlDatabase& db) {
         return;
     const QString mainFile = attached.value(QStringLiteral("main"));
     for (const QString& schema : detail::persistentSchemas()) {
-        if (!attached.contains(schema))
-            attach(db, mainFile.isEmpty() ? QStringLiteral(":memory:") : sqliteSchemaFile(mainFile, schema), schema);
+        if (attached.contains(schema))
+            continue;
+        if (mainFile.isEmpty()) {
+            attach(db, QStringLiteral(":memory:"), schema);
+            continue;
+        }
+        // ATTACH creates a missing file: a lost schema file would come back
+        // empty and the database would look like one without data.
+        const QString file = sqliteSchemaFile(mainFile, schema);
+        if (!QFileInfo(file).isFile())
+            throw std::runtime_error(
+                QStringLiteral("Falta o arquivo do esquema %1 do banco: %2").arg(schema, file).toStdString());
+        attach(db, file, schema);
     }
     attach(db, QStringLiteral(":memory:"), QStringLiteral("talmo"));
     // LIKE compares case as the other engine does ('*bde*' is not '*BDE*').
@@ -136,26 +149,55 @@ QString sqliteSchemaFile(const QString& mainFile, const QString& schema) {
     return mainFile + QLatin1Char('.') + schema;
 }
 
-QSqlDatabase openUrl(const QString& url, const QString& connectionName) {
+namespace {
+
+data::ConnectionUrl parseUrl(const QString& url) {
     // One URL grammar for the whole system: the data layer's.
-    data::ConnectionUrl parsed;
     try {
-        parsed = data::parseConnectionUrl(url);
+        return data::parseConnectionUrl(url);
     } catch (const Failure& f) {
         // The URL may hold a password: the message does not repeat the URL.
         throw std::runtime_error("unsupported database URL: " + f.message().toStdString());
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(data::qtDriverName(parsed.engine), connectionName);
-    if (parsed.engine == data::Engine::SQLite) {
-        db.setDatabaseName(parsed.path);
-        db.setUserName(parsed.user);
-    } else {
-        db.setHostName(parsed.host);
-        db.setPort(parsed.port);
-        db.setUserName(parsed.user);
-        db.setPassword(parsed.password);
-        db.setDatabaseName(parsed.database);
-        db.setConnectOptions(parsed.options);
+}
+
+} // namespace
+
+void createDatabase(const QString& url) {
+    const data::ConnectionUrl parsed = parseUrl(url);
+    if (parsed.engine != data::Engine::SQLite || parsed.path == QLatin1String(":memory:"))
+        return;
+    const QString mainFile = QFileInfo(parsed.path).absoluteFilePath();
+    QStringList schemaFiles, missing;
+    for (const QString& schema : detail::persistentSchemas())
+        schemaFiles << sqliteSchemaFile(mainFile, schema);
+    for (const QString& file : schemaFiles)
+        if (!QFileInfo::exists(file))
+            missing << file;
+    // Some schema files but not all: a database that lost files, not a new one.
+    if (!missing.isEmpty() && missing.size() < schemaFiles.size())
+        throw std::runtime_error(QStringLiteral("Falta o arquivo do esquema do banco: %1").arg(missing.first()).toStdString());
+    for (const QString& file : QStringList{mainFile} + missing) {
+        if (QFileInfo::exists(file))
+            continue;
+        // Opening with SQLITE_OPEN_CREATE leaves an empty file: an empty database.
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &handle,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_close(handle);
+        if (rc != SQLITE_OK || !QFileInfo(file).isFile())
+            throw std::runtime_error(QStringLiteral("Não foi possível criar %1: %2").arg(file, error).toStdString());
+    }
+}
+
+QSqlDatabase openUrl(const QString& url, const QString& connectionName) {
+    const data::ConnectionUrl parsed = parseUrl(url);
+    QSqlDatabase db;
+    try {
+        db = data::openQtConnection(parsed, connectionName);
+    } catch (const Failure& f) {
+        throw std::runtime_error("cannot open the database: " + f.message().toStdString());
     }
 
     auto discard = [&] {
@@ -163,11 +205,6 @@ QSqlDatabase openUrl(const QString& url, const QString& connectionName) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName);
     };
-    if (!db.open()) {
-        const QString error = db.lastError().text().trimmed();
-        discard();
-        throw std::runtime_error("cannot open the database: " + error.toStdString());
-    }
     try {
         prepareConnection(db);
     } catch (...) {

@@ -100,6 +100,18 @@ bool rolePasswordStored(QSqlDatabase& db) {
 
 } // namespace
 
+bool hasRolePassword(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    const bool sqlite = detail::engineOf(db) == Engine::Sqlite;
+    const QString exists = sqlite ? QStringLiteral("select count(*) from talmo_adm.sqlite_master where type = 'table' "
+                                                   "and name = 'configuracao'")
+                                  : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
+                                                   "'talmo_adm' and tablename = 'configuracao'");
+    if (!query.exec(exists) || !query.next())
+        throw std::runtime_error("cannot read the settings: " + errorText(query.lastError()).toStdString());
+    return query.value(0).toInt() > 0 && rolePasswordStored(db);
+}
+
 void installSchema(QSqlDatabase& db, const InstallOptions& options) {
     prepareConnection(db);
     const Engine engine = detail::engineOf(db);

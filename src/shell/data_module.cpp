@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
+#include <limits>
 
 namespace talmo::shell {
 
@@ -153,7 +155,10 @@ void TDataModule_Library::Database1AfterConnect(data::Database& sender) {
     double empresa = QLocale::system().toDouble(text.trimmed(), &ok);
     if (!ok)
         empresa = text.trimmed().toDouble(&ok);
-    if (!found || !ok)
+    // nan and inf read as numbers, and a code past the server's integer range
+    // turns into something else on each engine: none of them is a company.
+    if (!found || !ok || !std::isfinite(empresa) || empresa < std::numeric_limits<qint32>::min() ||
+        empresa > std::numeric_limits<qint32>::max())
         empresa = 1;
     q.setSql(sql::setEmpresa());
     q.param(QStringLiteral("empresa")).setAsFloat(empresa);

@@ -127,6 +127,7 @@ IncomeDb::IncomeDb(const std::string& engine) : scratch_(engine) {
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
     alias_ = QStringLiteral("Data_Base_") + QString::fromStdString(engine);
     try {
+        server::createDatabase(scratch_.url());
         connection_ = data::Connection::open(scratch_.url());
         QSqlDatabase qdb = connection_->database();
         server::installSchema(qdb, server::InstallOptions{QStringLiteral("senha-de-teste")});

@@ -35,6 +35,7 @@ TEST_P(DrePdf, WritesTheReportOfTheRun) {
         GTEST_SKIP() << "pdftotext not installed";
     talmo::test::ScratchDatabase scratch(GetParam());
     TALMO_REQUIRE_DB(scratch);
+    talmo::server::createDatabase(scratch.url());
     {
         QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_pdf"));
         talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});

@@ -48,6 +48,7 @@ struct DemoDatabase {
         if (!scratch.available())
             return;
         const QString name = QStringLiteral("window_demo_") + QString::fromStdString(engine);
+        server::createDatabase(scratch.url());
         {
             QSqlDatabase db = server::openUrl(scratch.url(), name);
             server::installSchema(db, {kRolePassword});

@@ -1,14 +1,23 @@
 // The demo database tool on both engines: schema, companies with logos,
-// permissions, and a second run that changes nothing.
+// permissions, a second run that changes nothing, and the role password.
 #include "talmo/server/server.h"
 #include "test_databases.h"
 
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -19,14 +28,39 @@ struct ToolRun {
     QString output;
 };
 
-ToolRun runTool(const QStringList& arguments) {
+struct ToolOptions {
+    QString rolePassword; // TALMO_ROLE_PASSWORD, unset when empty
+    QByteArray input;     // standard input
+    QString folder;       // working folder
+    QStringList environment;
+
+    ToolOptions& password(const QString& value) { rolePassword = value; return *this; }
+    ToolOptions& stdinText(const QByteArray& value) { input = value; return *this; }
+    ToolOptions& in(const QString& value) { folder = value; return *this; }
+    ToolOptions& env(const QString& entry) { environment << entry; return *this; }
+};
+
+// The tool must end by itself; a run that hangs counts as a failure (-1).
+ToolRun runTool(const QStringList& arguments, const ToolOptions& options = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("TALMO_ROLE_PASSWORD"));
+    if (!options.rolePassword.isEmpty())
+        environment.insert(QStringLiteral("TALMO_ROLE_PASSWORD"), options.rolePassword);
+    for (const QString& entry : options.environment)
+        environment.insert(entry.section(u'=', 0, 0), entry.section(u'=', 1));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
+    if (!options.folder.isEmpty())
+        process.setWorkingDirectory(options.folder);
     process.start(qEnvironmentVariable("TALMO_BIN_DIR") + QStringLiteral("/talmo-demo-db"), arguments);
-    process.waitForFinished(120000);
+    process.write(options.input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QString::fromUtf8(process.readAll())};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAll())};
 }
@@ -43,10 +77,9 @@ class DemoDatabase : public ::testing::TestWithParam<std::string> {};
 TEST_P(DemoDatabase, LoadsCompaniesLogosAndPermissionsTwice) {
     ScratchDatabase scratch(GetParam());
     TALMO_REQUIRE_DB(scratch);
-    const QStringList arguments = {QStringLiteral("--db"), scratch.url(), QStringLiteral("--role-password"),
-                                   QStringLiteral("DEMO0SENHA")};
+    const QStringList arguments = {QStringLiteral("--db"), scratch.url()};
     for (int run = 0; run < 2; ++run) {
-        const ToolRun result = runTool(arguments);
+        const ToolRun result = runTool(arguments, ToolOptions().password(QStringLiteral("DEMO0SENHA")));
         ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
     }
 
@@ -75,13 +108,80 @@ TEST_P(DemoDatabase, LoadsCompaniesLogosAndPermissionsTwice) {
     QSqlDatabase::removeDatabase(name);
 }
 
-TEST_P(DemoDatabase, RefusesAFirstInstallationWithoutRolePassword) {
+int setRole(const QString& url, const QString& password) {
+    const QString name = QStringLiteral("demo_db_role");
+    int result = -1;
+    {
+        QSqlDatabase db = talmo::server::openUrl(url, name);
+        {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("select set_role('TALMO_USER', ?) from dual"));
+            query.addBindValue(password);
+            result = query.exec() && query.next() ? query.value(0).toInt() : 0;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// A new database without a configured password gets a random one, kept
+// beside it for its owner only; later runs leave it alone unless told to
+// change it, and then take the new one from standard input.
+TEST_P(DemoDatabase, RolePasswordIsMadeOnceAndChangedOnlyOnRequest) {
     ScratchDatabase scratch(GetParam());
     TALMO_REQUIRE_DB(scratch);
-    const ToolRun result =
-        runTool({QStringLiteral("--db"), scratch.url(), QStringLiteral("--settings"), QStringLiteral("/nonexistent.ini")});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.output.contains(QStringLiteral("TALMO_USER"))) << result.output.toStdString();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList db = {QStringLiteral("--db"), scratch.url()};
+
+    const ToolRun first = runTool(db, ToolOptions().in(folder.path()));
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+    const QString file = scratch.isPostgres()
+                             ? folder.filePath(QUrl(scratch.url()).path().mid(1) + QStringLiteral(".role_password"))
+                             : scratch.url().mid(7) + QStringLiteral(".role_password");
+    EXPECT_TRUE(first.output.contains(file)) << "the tool says where: " << first.output.toStdString();
+    QFile stored(file);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << file.toStdString();
+    EXPECT_EQ(stored.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QString password = QString::fromUtf8(stored.readAll()).trimmed();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{29}$")).match(password).hasMatch()) << password.toStdString();
+    EXPECT_FALSE(first.output.contains(password)) << "the password is never shown";
+    EXPECT_EQ(setRole(scratch.url(), password), 1);
+
+    // A configured password does not replace the stored one.
+    const ToolRun again = runTool(db, ToolOptions().password(QStringLiteral("OUTRA0SENHA")).in(folder.path()));
+    ASSERT_EQ(again.exitCode, 0) << again.output.toStdString();
+    EXPECT_EQ(setRole(scratch.url(), password), 1);
+    EXPECT_EQ(setRole(scratch.url(), QStringLiteral("OUTRA0SENHA")), 0);
+
+    // Only on request, and never from the command line.
+    EXPECT_NE(runTool(db + QStringList{QStringLiteral("--role-password"), QStringLiteral("OUTRA0SENHA")}).exitCode, 0);
+    const ToolRun changed =
+        runTool(db + QStringList{QStringLiteral("--definir-senha")},
+                ToolOptions().stdinText("NOVA0SENHA\n").in(folder.path()));
+    ASSERT_EQ(changed.exitCode, 0) << changed.output.toStdString();
+    EXPECT_EQ(setRole(scratch.url(), QStringLiteral("NOVA0SENHA")), 1);
+    EXPECT_EQ(setRole(scratch.url(), password), 0);
+}
+
+// A PostgreSQL server that accepts the connection but never answers: the
+// tool gives up after the connect timeout instead of waiting for ever.
+TEST(DemoDatabaseConnect, GivesUpOnAServerThatNeverAnswers) {
+    // The kernel completes the handshake of a listening socket nobody accepts on.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const QString url = QStringLiteral("postgresql://ninguem@127.0.0.1:%1/nenhum").arg(ntohs(address.sin_port));
+    const ToolRun result = runTool({QStringLiteral("--db"), url}, ToolOptions().env(QStringLiteral("TALMO_CONNECT_TIMEOUT=1")));
+    ::close(silent);
+    EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DemoDatabase, ::testing::ValuesIn(talmo::test::engines()),

@@ -91,6 +91,7 @@ protected:
     void SetUp() override {
         scratch_ = std::make_unique<ScratchDatabase>(GetParam());
         TALMO_REQUIRE_DB(*scratch_);
+        talmo::server::createDatabase(url());
         Session installer(url());
         talmo::server::installSchema(installer.db(), {kRolePassword});
     }
@@ -145,6 +146,7 @@ TEST_P(ServerObjects, InstallingAgainKeepsDataAndLocalChanges) {
 TEST_P(ServerObjects, FirstInstallationNeedsTheRolePassword) {
     ScratchDatabase other(GetParam());
     TALMO_REQUIRE_DB(other);
+    talmo::server::createDatabase(other.url());
     Session s(other.url());
     try {
         talmo::server::installSchema(s.db(), {});
@@ -262,6 +264,7 @@ TEST_P(ServerObjects, UserClockAndNationalSettings) {
 TEST(ServerUrl, SqliteUserAndRejectedUrls) {
     ScratchDatabase scratch("sqlite");
     TALMO_REQUIRE_DB(scratch);
+    talmo::server::createDatabase(scratch.url());
     {
         Session s(scratch.url() + QStringLiteral("?user=maria"));
         EXPECT_EQ(s.scalar(QStringLiteral("select usuario_banco() from dual")).toString(), QStringLiteral("MARIA"));

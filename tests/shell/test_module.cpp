@@ -70,6 +70,7 @@ protected:
     void SetUp() override {
         scratch = std::make_unique<ScratchDatabase>(GetParam());
         TALMO_REQUIRE_DB(*scratch);
+        server::createDatabase(scratch->url());
         host = openHost();
         {
             QSqlDatabase db = host->database();
@@ -232,7 +233,16 @@ TEST_P(ModuleTest, OwnConnectionRunsTheSetUpWithTheDefaultCompany) {
         QStringList extra;
         int company;
     };
-    const Case cases[] = {{{}, 1}, {{QStringLiteral("DEFAULT COMPANY=7")}, 7}, {{QStringLiteral("DEFAULT COMPANY=x")}, 1}};
+    // nan and inf read as numbers and 1e20 is past the server's integer: none
+    // is a company, so the default applies alike on both engines.
+    const Case cases[] = {{{}, 1},
+                          {{QStringLiteral("DEFAULT COMPANY=7")}, 7},
+                          {{QStringLiteral("DEFAULT COMPANY=x")}, 1},
+                          {{QStringLiteral("DEFAULT COMPANY=nan")}, 1},
+                          {{QStringLiteral("DEFAULT COMPANY=inf")}, 1},
+                          {{QStringLiteral("DEFAULT COMPANY=-inf")}, 1},
+                          {{QStringLiteral("DEFAULT COMPANY=1e20")}, 1},
+                          {{QStringLiteral("DEFAULT COMPANY=-1e20")}, 1}};
     for (const auto& c : cases) {
         db->close();
         db->setParams(QStringList{QStringLiteral("SERVER NAME=") + scratch->url(), QStringLiteral("USER NAME=") + user} +

@@ -1,5 +1,6 @@
 #include "test_databases.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -45,6 +46,10 @@ ScratchDatabase::ScratchDatabase(const std::string& engine) : engine_(engine) {
         dir_ = std::make_unique<QTemporaryDir>();
         available_ = dir_->isValid();
         url_ = QStringLiteral("sqlite:") + dir_->filePath(QStringLiteral("test.db"));
+        // An empty file is an empty database, as CREATE DATABASE gives on
+        // PostgreSQL: opening creates nothing.
+        QFile file(dir_->filePath(QStringLiteral("test.db")));
+        available_ = available_ && file.open(QIODevice::WriteOnly);
         if (!available_)
             skipReason_ = QStringLiteral("no temporary folder");
         return;

@@ -1,7 +1,7 @@
 #pragma once
 // Throwaway databases for tests, on every engine we support.
 //
-// SQLite: a file in a temporary folder. PostgreSQL: a new database on the
+// SQLite: an empty file in a temporary folder. PostgreSQL: a new database on the
 // cluster named by TALMO_TEST_PG (an admin URL such as
 // postgresql://postgres@127.0.0.1:54329/postgres), dropped at the end.
 // Without TALMO_TEST_PG the PostgreSQL cases skip, unless

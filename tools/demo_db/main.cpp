@@ -1,40 +1,135 @@
-// talmo-demo-db --db URL [--role-password X] [--settings FILE]
-// Installs the server objects on the database and loads the demo data set.
-// The role password comes from --role-password, else TALMO_ROLE_PASSWORD,
-// else the settings file (default: talmo-demo-db.ini beside the executable).
+// talmo-demo-db --db URL [--settings FILE] [--definir-senha] [--pasta-senha DIR]
+// Creates the database when it does not exist (SQLite), installs the server
+// objects and loads the demo data set.
+//
+// The role password of a new database comes from TALMO_ROLE_PASSWORD, else the
+// settings file given with --settings ([role] password); without one a random
+// password is made and written, readable by the owner only, beside the
+// database (SQLite: FILE.role_password) or as DATABASE.role_password in
+// --pasta-senha (default: the current folder). An existing database keeps its
+// password unless --definir-senha is given: the new one is read from standard
+// input. A password never comes from the command line, where ps shows it.
 #include "demo_data.h"
 #include "income_demo.h"
 #include "talmo/server/server.h"
 
+#include "data/dialect.h"
+
 #include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QString rolePassword(const QCommandLineParser& args, const QString& settingsFile) {
-    if (args.isSet(QStringLiteral("role-password")))
-        return args.value(QStringLiteral("role-password"));
+QString configuredPassword(const QString& settingsFile) {
     const QString fromEnvironment = qEnvironmentVariable("TALMO_ROLE_PASSWORD");
     if (!fromEnvironment.isEmpty())
         return fromEnvironment;
-    if (!QFileInfo::exists(settingsFile))
+    if (settingsFile.isEmpty())
         return {};
+    if (!QFileInfo(settingsFile).isFile())
+        throw std::runtime_error(("arquivo de configuração inexistente: " + settingsFile).toStdString());
     return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("role/password")).toString();
 }
 
-int load(const QString& url, const QString& password, double scale) {
+// 29 upper-case letters and digits, the form of a role password.
+QString randomPassword() {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString password;
+    for (int i = 0; i < 29; ++i)
+        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]);
+    return password;
+}
+
+QString readPasswordFromStdin() {
+    std::string line;
+    std::getline(std::cin, line);
+    const QString password = QString::fromLocal8Bit(line).trimmed();
+    if (password.isEmpty())
+        throw std::runtime_error("--definir-senha espera a nova senha na entrada padrão");
+    return password;
+}
+
+QString passwordFileFor(const QString& url, const QString& folder) {
+    const talmo::data::ConnectionUrl parsed = talmo::data::parseConnectionUrl(url);
+    if (parsed.engine == talmo::data::Engine::SQLite)
+        return QFileInfo(parsed.path).absoluteFilePath() + QStringLiteral(".role_password");
+    // The database's name makes a file name, never a path.
+    QString name = parsed.database;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    return QDir(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath(name + QStringLiteral(".role_password"));
+}
+
+// Written before the password is stored, so it is never lost; an existing
+// file is not overwritten (it may belong to another database).
+void writePasswordFile(const QString& path, const QString& password) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        throw std::runtime_error(("não foi possível criar o arquivo da senha " + path + ": " +
+                                  QString::fromLocal8Bit(std::strerror(errno)))
+                                     .toStdString());
+    const QByteArray bytes = password.toUtf8() + '\n';
+    const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    if (!ok) {
+        QFile::remove(path);
+        throw std::runtime_error(("não foi possível gravar o arquivo da senha " + path).toStdString());
+    }
+}
+
+struct PasswordChoice {
+    QString settingsFile;
+    bool replace = false;
+    QString folder;
+};
+
+int load(const QString& url, const PasswordChoice& choice, double scale) {
     const QString connection = QStringLiteral("talmo_demo_db");
     int status = 0;
+    talmo::server::createDatabase(url);
     {
         QSqlDatabase db = talmo::server::openUrl(url, connection);
+        QString writtenFile;
+        bool stored = false;
         try {
+            QString password;
+            if (choice.replace) {
+                password = readPasswordFromStdin();
+            } else if (talmo::server::hasRolePassword(db)) {
+                std::printf("Senha da função TALMO_USER mantida (--definir-senha a troca).\n");
+            } else {
+                password = configuredPassword(choice.settingsFile);
+                if (password.isEmpty()) {
+                    password = randomPassword();
+                    const QString file = passwordFileFor(url, choice.folder);
+                    writePasswordFile(file, password);
+                    writtenFile = file;
+                }
+            }
             talmo::server::installSchema(db, {password});
+            stored = true;
+            if (!writtenFile.isEmpty())
+                std::printf("Senha da função TALMO_USER gravada em %s (legível só pelo dono).\n",
+                            qPrintable(writtenFile));
+            else if (choice.replace)
+                std::printf("Senha da função TALMO_USER trocada.\n");
             const talmo::demo::DemoSummary summary = talmo::demo::loadDemoData(db);
             std::printf("Esquema instalado e dados de demonstração carregados.\n");
             std::printf("Empresas: %d\nUsuário desta conexão: %s\nPermissões por usuário:\n", summary.companies,
@@ -48,6 +143,9 @@ int load(const QString& url, const QString& password, double scale) {
                         figures.rows, figures.stockMovements, figures.receivables, figures.payables,
                         figures.bankMovements);
         } catch (const std::exception& e) {
+            // The password of a failed installation opens nothing; a stored one stays.
+            if (!writtenFile.isEmpty() && !stored)
+                QFile::remove(writtenFile);
             std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
             status = 1;
         }
@@ -71,7 +169,11 @@ int main(int argc, char** argv) {
     args.addHelpOption();
     args.addOption({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
                     QStringLiteral("url")});
-    args.addOption({QStringLiteral("role-password"), QStringLiteral("Senha da função TALMO_USER."), QStringLiteral("senha")});
+    args.addOption({QStringLiteral("definir-senha"),
+                    QStringLiteral("Troca a senha da função TALMO_USER de um banco existente pela lida da entrada padrão.")});
+    args.addOption({QStringLiteral("pasta-senha"),
+                    QStringLiteral("Pasta do arquivo da senha gerada de um banco PostgreSQL novo (padrão: a pasta atual)."),
+                    QStringLiteral("pasta")});
     args.addOption({QStringLiteral("scale"), QStringLiteral("Ano de uma distribuidora de porte médio, N vezes (N >= 1)."),
                     QStringLiteral("N")});
     args.addOption({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
@@ -82,9 +184,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "talmo-demo-db: informe --db\n");
         return 2;
     }
-    const QString settingsFile = args.isSet(QStringLiteral("settings"))
-                                     ? args.value(QStringLiteral("settings"))
-                                     : QCoreApplication::applicationDirPath() + QStringLiteral("/talmo-demo-db.ini");
+    PasswordChoice choice;
+    choice.settingsFile = args.value(QStringLiteral("settings"));
+    choice.replace = args.isSet(QStringLiteral("definir-senha"));
+    choice.folder = args.value(QStringLiteral("pasta-senha"));
     try {
         double scale = 0;
         if (args.isSet(QStringLiteral("scale"))) {
@@ -95,7 +198,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        return load(args.value(QStringLiteral("db")), rolePassword(args, settingsFile), scale);
+        return load(args.value(QStringLiteral("db")), choice, scale);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
         return 1;

@@ -4,6 +4,8 @@
 #include <QMap>
 #include <QSet>
 #include <QSqlError>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace talmo::data {
@@ -35,6 +37,57 @@ void Connection::removePreparer(const QString& key) {
     std::erase_if(list, [&](const auto& entry) { return entry.first == key; });
 }
 
+namespace {
+
+// Seconds from a setting, or `fallback` when unset or not a positive number.
+double secondsSetting(const char* name, double fallback) {
+    bool ok = false;
+    const double seconds = qEnvironmentVariable(name).trimmed().toDouble(&ok);
+    return ok && std::isfinite(seconds) && seconds > 0 && seconds <= 86400 ? seconds : fallback;
+}
+
+} // namespace
+
+// Never 0: PostgreSQL reads a lock_timeout of 0 as no limit at all.
+int lockTimeoutMs() { return std::max(1, int(std::lround(secondsSetting("TALMO_LOCK_TIMEOUT", 30) * 1000))); }
+
+int connectTimeoutSeconds() { return std::max(1, int(std::lround(secondsSetting("TALMO_CONNECT_TIMEOUT", 10)))); }
+
+QSqlDatabase openQtConnection(const ConnectionUrl& url, const QString& name, const QString& user,
+                              const QString& password) {
+    const DriverSetup setup = driverSetup(url, lockTimeoutMs(), connectTimeoutSeconds());
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(qtDriverName(url.engine), name);
+        if (!db.isValid()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw DatabaseError(QStringLiteral("Driver de banco %1 não disponível").arg(qtDriverName(url.engine)));
+        }
+        db.setHostName(url.host);
+        db.setPort(url.port);
+        db.setDatabaseName(setup.databaseName);
+        db.setUserName(user.isEmpty() ? url.user : user);
+        db.setPassword(password.isEmpty() ? url.password : password);
+        db.setConnectOptions(setup.connectOptions);
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!db.open()) {
+            error = toDatabaseError(db.lastError()).message();
+        } else if (!setup.sessionStatement.isEmpty()) {
+            QSqlQuery statement(db);
+            if (!statement.exec(setup.sessionStatement))
+                error = toDatabaseError(statement.lastError()).message();
+        }
+        if (!error.isEmpty())
+            db.close();
+    }
+    if (!error.isEmpty()) {
+        QSqlDatabase::removeDatabase(name);
+        throw DatabaseError(QStringLiteral("Não foi possível conectar a %1: %2").arg(displayUrl(url), error));
+    }
+    return QSqlDatabase::database(name, false);
+}
+
 std::unique_ptr<Connection> Connection::open(const QString& urlText, const QString& user, const QString& password,
                                              const QString& sessionName) {
     const ConnectionUrl url = parseConnectionUrl(urlText);
@@ -43,35 +96,7 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
     c->sessionName_ = sessionName;
     c->name_ = QStringLiteral("talmo_conn_%1").arg(++counter);
     c->user_ = user.isEmpty() ? url.user : user;
-    QString error;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(qtDriverName(url.engine), c->name_);
-        if (!db.isValid()) {
-            QSqlDatabase::removeDatabase(c->name_);
-            throw DatabaseError(QStringLiteral("Driver de banco %1 não disponível").arg(qtDriverName(url.engine)));
-        }
-        if (url.engine == Engine::SQLite) {
-            db.setDatabaseName(url.path);
-            db.setUserName(c->user_);
-        } else {
-            db.setHostName(url.host);
-            db.setPort(url.port);
-            db.setDatabaseName(url.database);
-            db.setUserName(c->user_);
-            db.setPassword(password.isEmpty() ? url.password : password);
-            QString options = url.options;
-            if (!options.contains(QStringLiteral("connect_timeout")))
-                options = (options.isEmpty() ? QString() : options + u';') + QStringLiteral("connect_timeout=10");
-            db.setConnectOptions(options);
-        }
-        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!db.open())
-            error = toDatabaseError(db.lastError()).message();
-    }
-    if (!error.isEmpty()) {
-        QSqlDatabase::removeDatabase(c->name_);
-        throw DatabaseError(QStringLiteral("Não foi possível conectar a %1: %2").arg(displayUrl(url), error));
-    }
+    openQtConnection(url, c->name_, user, password);
     liveConnections().insert(c.get());
     try {
         QSqlDatabase db = c->database();

@@ -13,6 +13,22 @@
 
 namespace talmo::data {
 
+// How long a statement waits for a lock held by another session before it
+// fails: TALMO_LOCK_TIMEOUT in seconds (fractions allowed), else 30 s.
+int lockTimeoutMs();
+// How long opening a PostgreSQL connection may take: TALMO_CONNECT_TIMEOUT
+// in whole seconds, else 10 s. A connect_timeout option of the URL wins.
+int connectTimeoutSeconds();
+
+// Adds and opens the Qt connection `name` the way all our programs open one:
+// an SQLite file must exist already (opening creates nothing), PostgreSQL
+// gives up connecting after connectTimeoutSeconds(), and on both statements
+// wait for locks at most lockTimeoutMs(). User and password, when given,
+// override the URL's. Throws DatabaseError and removes the Qt connection on
+// failure; the message never holds the password.
+QSqlDatabase openQtConnection(const ConnectionUrl& url, const QString& name, const QString& user = {},
+                              const QString& password = {});
+
 class Connection {
 public:
     // Runs on every connection right after it opened (schemas, functions,

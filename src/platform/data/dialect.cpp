@@ -2,11 +2,37 @@
 
 #include <QSqlResult>
 #include <QUrl>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrlQuery>
+#include <algorithm>
 #include <cmath>
 #include <libpq-fe.h>
 
 namespace talmo::data {
+
+namespace {
+
+// The driver joins the options into one libpq string, where ';' and blanks
+// separate options and quotes and backslashes change how a value reads: a
+// decoded value holding one of them could add options of its own. The URL's
+// own parts (server, port, database, user, password) are not options.
+void checkOption(const QString& key, const QString& value) {
+    static const QRegularExpression keyPattern(QStringLiteral("^[a-z][a-z_]*$"));
+    static const QStringList urlParts = {QStringLiteral("host"),     QStringLiteral("hostaddr"),
+                                         QStringLiteral("port"),     QStringLiteral("dbname"),
+                                         QStringLiteral("user"),     QStringLiteral("password"),
+                                         QStringLiteral("passfile"), QStringLiteral("service")};
+    if (!keyPattern.match(key).hasMatch() || urlParts.contains(key))
+        throw ConversionError(QStringLiteral("Endereço de banco inválido: opção \"%1\" não aceita").arg(key));
+    const bool unsafe = value.isEmpty() || std::any_of(value.begin(), value.end(), [](QChar c) {
+                            return c.isSpace() || !c.isPrint() || c == u';' || c == u'\'' || c == u'\\';
+                        });
+    if (unsafe)
+        throw ConversionError(QStringLiteral("Endereço de banco inválido: valor não aceito na opção \"%1\"").arg(key));
+}
+
+} // namespace
 
 ConnectionUrl parseConnectionUrl(const QString& text) {
     ConnectionUrl out;
@@ -37,8 +63,10 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
     out.user = url.userName();
     out.password = url.password();
     QStringList options;
-    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+    for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+        checkOption(key, value);
         options << key + u'=' + value;
+    }
     out.options = options.join(u';');
     if (out.database.isEmpty())
         throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o nome do banco"));
@@ -52,6 +80,34 @@ QString displayUrl(const ConnectionUrl& url) {
         .arg(url.user.isEmpty() ? QString() : url.user + u'@', url.host)
         .arg(url.port)
         .arg(url.database);
+}
+
+DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connectTimeoutSeconds) {
+    DriverSetup setup;
+    if (url.engine == Engine::PostgreSQL) {
+        setup.databaseName = url.database;
+        setup.connectOptions = url.options;
+        if (!setup.connectOptions.contains(QStringLiteral("connect_timeout=")))
+            setup.connectOptions = (setup.connectOptions.isEmpty() ? QString() : setup.connectOptions + u';') +
+                                   QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
+        setup.sessionStatement = QStringLiteral("set lock_timeout = %1").arg(lockTimeoutMs);
+        return setup;
+    }
+    setup.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs);
+    if (url.path == QLatin1String(":memory:")) {
+        setup.databaseName = url.path;
+        return setup;
+    }
+    const QFileInfo file(url.path);
+    if (!file.exists())
+        throw DatabaseError(QStringLiteral("Não há banco de dados em %1").arg(url.path));
+    if (!file.isFile())
+        throw DatabaseError(QStringLiteral("%1 não é um arquivo de banco de dados").arg(url.path));
+    // A file that vanishes after the check is not made anew either.
+    setup.databaseName =
+        QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
+    setup.connectOptions += QStringLiteral(";QSQLITE_OPEN_URI");
+    return setup;
 }
 
 QString qtDriverName(Engine engine) {
@@ -208,7 +264,13 @@ DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) 
         text = error.driverText().trimmed();
     if (text.isEmpty())
         text = error.text().trimmed();
-    return DatabaseError(text, error.nativeErrorCode(), statement.section(u'\n', 0, 0).trimmed());
+    const QString code = error.nativeErrorCode();
+    // PostgreSQL gives the SQLSTATE, SQLite its primary result code.
+    if (code == QLatin1String("55P03") || code == QLatin1String("5") || code == QLatin1String("6"))
+        text = QStringLiteral("Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
+    else if (code == QLatin1String("10") || code == QLatin1String("11") || code == QLatin1String("26"))
+        text = QStringLiteral("O arquivo do banco está danificado ou foi alterado por outro programa: %1").arg(text);
+    return DatabaseError(text, code, statement.section(u'\n', 0, 0).trimmed());
 }
 
 } // namespace talmo::data

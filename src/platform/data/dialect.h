@@ -37,6 +37,19 @@ ConnectionUrl parseConnectionUrl(const QString& url);
 // The URL without its password, for messages.
 QString displayUrl(const ConnectionUrl& url);
 
+// How the Qt driver opens a URL. SQLite: an existing regular file only,
+// through a "file:" URI with mode=rw so that the engine itself creates
+// nothing, waiting for a busy database at most lockTimeoutMs. PostgreSQL:
+// giving up connecting after connectTimeoutSeconds unless the URL sets
+// connect_timeout, then bounding lock waits with the session statement.
+// Throws DatabaseError when the SQLite file is missing or is no file.
+struct DriverSetup {
+    QString databaseName;
+    QString connectOptions;
+    QString sessionStatement; // run right after opening; empty for none
+};
+DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connectTimeoutSeconds);
+
 QString qtDriverName(Engine engine);
 
 // Date-times are wall-clock values: the date and time as written, in no time

@@ -8,9 +8,10 @@
 namespace talmo::server {
 
 // Run on every connection right after it opens. SQLite: attaches the schema
-// files beside the main file and the per-connection schema talmo, turns on
-// case-sensitive LIKE and foreign keys, registers the functions. PostgreSQL:
-// sets the search path. Preparing a connection twice does nothing more.
+// files beside the main file (a missing one is an error, never made anew)
+// and the per-connection schema talmo, turns on case-sensitive LIKE and
+// foreign keys, registers the functions. PostgreSQL: sets the search path.
+// Preparing a connection twice does nothing more.
 // Throws std::runtime_error with the server's text on failure.
 void prepareConnection(QSqlDatabase& db);
 
@@ -25,9 +26,22 @@ struct InstallOptions {
 // connection first. Throws std::runtime_error naming the script that failed.
 void installSchema(QSqlDatabase& db, const InstallOptions& options);
 
+// Makes what a new database needs before installSchema can run on it. SQLite:
+// the main file and the schema files beside it, when none of those exists
+// (a database with some of its schema files missing is refused: it lost
+// data). PostgreSQL: nothing, the database is created by its administrator.
+// Throws std::runtime_error.
+void createDatabase(const QString& url);
+
+// True when the database holds a password of the role TALMO_USER (false too
+// before the first installation).
+bool hasRolePassword(QSqlDatabase& db);
+
 // Opens and prepares a connection from "sqlite:PATH" (optionally
 // "sqlite:PATH?user=NAME", the database user that the session reports) or
 // "postgresql://user[:password]@host[:port]/database[?option=value&...]".
+// Creates nothing: the SQLite file and its schema files must exist. Gives up
+// connecting and waiting for locks after the data layer's timeouts.
 // Throws std::runtime_error (and removes the connection) on failure.
 QSqlDatabase openUrl(const QString& url, const QString& connectionName);
 

@@ -1,0 +1,123 @@
+// Opening connections: what a URL may carry, what opening may touch on disk,
+// and how long a statement waits for another session's lock.
+#include "data/connection.h"
+#include "test_databases.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace talmo::data;
+using talmo::test::ScratchDatabase;
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+TEST(ConnectionUrl, OptionValuesAreDecodedAndCannotAddOptions) {
+    const QString base = QStringLiteral("postgresql://ana@127.0.0.1:5432/erp?");
+    struct Case {
+        const char* query;
+        const char* options; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"sslmode=require", "sslmode=require"},
+        {"application_name=caixa%2F1&connect_timeout=3", "application_name=caixa/1;connect_timeout=3"},
+        {"sslmode=require%3Bhost%3Doutro", nullptr},   // encoded ';' would start an option
+        {"sslmode=require%20host=outro", nullptr},     // so would a blank
+        {"application_name=%27x%27", nullptr},         // quotes change how libpq reads a value
+        {"application_name=a%5Cb", nullptr},           // and so does a backslash
+        {"application_name=a%0Ab", nullptr},
+        {"sslmode=", nullptr},                         // an empty value takes the next option as its value
+        {"host=outro", nullptr},                       // the URL's own parts are not options
+        {"dbname=outro", nullptr},
+        {"password=x", nullptr},
+        {"Ssl-Mode=require", nullptr},
+    };
+    for (const Case& c : cases) {
+        const QString url = base + QLatin1String(c.query);
+        if (c.options) {
+            EXPECT_EQ(parseConnectionUrl(url).options, QLatin1String(c.options)) << c.query;
+        } else {
+            EXPECT_THROW(parseConnectionUrl(url), talmo::ConversionError) << c.query;
+        }
+    }
+}
+
+TEST(ConnectionOpen, SqliteOpensOnlyAnExistingFileAndCreatesNothing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("pasta")));
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        {dir.filePath(QStringLiteral("nada.db")), QStringLiteral("Não há banco de dados em")},
+        {dir.filePath(QStringLiteral("pasta")), QStringLiteral("não é um arquivo de banco de dados")},
+    };
+    for (const auto& c : cases) {
+        try {
+            Connection::open(QStringLiteral("sqlite:") + c.path);
+            ADD_FAILURE() << "opened " << c.path.toStdString();
+        } catch (const talmo::DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.path)) << e.message().toStdString();
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("pasta")});
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("pasta"))).isEmpty());
+}
+
+class LockTimeout : public ::testing::TestWithParam<std::string> {};
+
+// The other session holds a lock and keeps it; a statement of ours gives up
+// after the configured time with a message that says why.
+TEST_P(LockTimeout, AStatementGivesUpWaitingForAnotherSessionsLock) {
+    ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    auto holder = Connection::open(scratch.url());
+    holder->exec(QStringLiteral("create table conta (id integer primary key)"));
+    if (scratch.isPostgres()) {
+        // Without a lock timeout the waiter would wait for ever: end the
+        // holder's transaction after a while, so the test fails instead.
+        holder->exec(QStringLiteral("set idle_in_transaction_session_timeout = '5s'"));
+        holder->exec(QStringLiteral("begin"));
+        holder->exec(QStringLiteral("lock table conta in access exclusive mode"));
+    } else {
+        holder->exec(QStringLiteral("begin exclusive"));
+    }
+
+    const ScopedEnv timeout("TALMO_LOCK_TIMEOUT", "0.3");
+    auto waiter = Connection::open(scratch.url());
+    try {
+        waiter->exec(QStringLiteral("select count(*) from conta"));
+        ADD_FAILURE() << "the statement did not give up";
+    } catch (const talmo::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("outra sessão está bloqueando"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(u'\n'));
+    }
+    holder->exec(QStringLiteral("rollback"));
+    EXPECT_NO_THROW(waiter->exec(QStringLiteral("select count(*) from conta"))) << "the lock is gone";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LockTimeout, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
+
+} // namespace
