@@ -2,6 +2,7 @@
 // Installs the server objects on the database and loads the demo data set.
 // The role password comes from --role-password, else TALMO_ROLE_PASSWORD,
 // else the settings file (default: talmo-demo-db.ini beside the executable).
+#include "command_line.h"
 #include "demo_data.h"
 #include "income_demo.h"
 #include "talmo/server/server.h"
@@ -48,7 +49,7 @@ int load(const QString& url, const QString& password, double scale) {
                         figures.rows, figures.stockMovements, figures.receivables, figures.payables,
                         figures.bankMovements);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
+            talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
             status = 1;
         }
         db.close();
@@ -60,23 +61,31 @@ int load(const QString& url, const QString& password, double scale) {
 } // namespace
 
 int main(int argc, char** argv) {
+    talmo::programs::quietQtMessages();
+    talmo::programs::CommandLine line(
+        QStringLiteral("talmo-demo-db"), QStringLiteral("--db URL [--role-password SENHA] [--scale N] [--settings ARQUIVO]"),
+        QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
+    line.add({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
+              QStringLiteral("url")});
+    line.add({QStringLiteral("role-password"), QStringLiteral("Senha da função TALMO_USER."), QStringLiteral("senha")});
+    line.add({QStringLiteral("scale"), QStringLiteral("Ano de uma distribuidora de porte médio, N vezes (N >= 1)."),
+              QStringLiteral("N")});
+    line.add({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
+              QStringLiteral("arquivo")});
+    if (!line.parse(talmo::programs::arguments(argc, argv))) {
+        talmo::programs::printError("talmo-demo-db", line.error());
+        return 2;
+    }
+    if (line.helpRequested()) {
+        std::fputs(line.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const QCommandLineParser& args = line.parser();
     // Logos are drawn with fonts, which need a GUI application; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talmo-demo-db"));
-
-    QCommandLineParser args;
-    args.setApplicationDescription(QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
-    args.addHelpOption();
-    args.addOption({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
-                    QStringLiteral("url")});
-    args.addOption({QStringLiteral("role-password"), QStringLiteral("Senha da função TALMO_USER."), QStringLiteral("senha")});
-    args.addOption({QStringLiteral("scale"), QStringLiteral("Ano de uma distribuidora de porte médio, N vezes (N >= 1)."),
-                    QStringLiteral("N")});
-    args.addOption({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
-                    QStringLiteral("arquivo")});
-    args.process(app);
 
     if (!args.isSet(QStringLiteral("db"))) {
         std::fprintf(stderr, "talmo-demo-db: informe --db\n");
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
         }
         return load(args.value(QStringLiteral("db")), rolePassword(args, settingsFile), scale);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
+        talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
         return 1;
     }
 }
