@@ -205,8 +205,8 @@ TEST_P(DreCommand, FailedWriteKeepsTheOldFile) {
             if (c.target == full && !haveFull)
                 continue; // making a device node needs root
             const QFileInfo info(c.target);
-            const bool regular = info.isFile() || !info.exists();
-            if (regular && info.dir().exists())
+            const bool keepsOld = (info.isFile() || !info.exists()) && info.dir().exists();
+            if (keepsOld)
                 put(c.target, old);
             const Outcome o = runDre(writing(QString::fromLatin1(option), c.target), c.inChild);
             const QString what = QStringLiteral("%1, %2: ").arg(QString::fromLatin1(option), QString::fromLatin1(c.what));
@@ -214,8 +214,9 @@ TEST_P(DreCommand, FailedWriteKeepsTheOldFile) {
             EXPECT_EQ(o.standardError, QStringLiteral("talmo-dre: não foi possível gravar %1: %2")
                                            .arg(c.target, QString::fromLatin1(c.reason)))
                 << what.toStdString();
-            if (regular && info.dir().exists())
+            if (keepsOld) {
                 EXPECT_EQ(contents(c.target), old) << what.toStdString();
+            }
             EXPECT_EQ(leftovers(dir_.path()), QStringList()) << what.toStdString();
         }
     }

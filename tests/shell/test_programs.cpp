@@ -17,14 +17,14 @@ namespace {
 
 const QString kRolePassword = QStringLiteral("PR0GRAMASTESTE0123456789ABCDE");
 
-struct Run {
+struct Outcome {
     int exitCode = -1; // -1: ended by a signal
     QString out;
     QString err;
 };
 
 // Without a display, a runtime folder or a chosen platform plugin.
-Run run(const char* program, const QStringList& arguments) {
+Outcome run(const char* program, const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "TALMO_DEBUG"})
         environment.remove(QString::fromLatin1(name));
@@ -32,7 +32,7 @@ Run run(const char* program, const QStringList& arguments) {
     QProcess p;
     p.setProcessEnvironment(environment);
     p.start(QDir(qEnvironmentVariable("TALMO_BIN_DIR")).filePath(QString::fromLatin1(program)), arguments);
-    Run r;
+    Outcome r;
     if (!p.waitForFinished(300000)) {
         p.kill();
         p.waitForFinished();
@@ -45,16 +45,16 @@ Run run(const char* program, const QStringList& arguments) {
     return r;
 }
 
-std::string show(const Run& r) { return (QStringLiteral("exit %1, stderr: ").arg(r.exitCode) + r.err).toStdString(); }
+std::string show(const Outcome& r) { return (QStringLiteral("exit %1, stderr: ").arg(r.exitCode) + r.err).toStdString(); }
 
-void expectOneLine(const Run& r, const char* program, const std::string& what) {
+void expectOneLine(const Outcome& r, const char* program, const std::string& what) {
     EXPECT_EQ(r.err.count(u'\n'), 0) << what << ": " << show(r);
     EXPECT_TRUE(r.err.startsWith(QString::fromLatin1(program) + QStringLiteral(": "))) << what << ": " << show(r);
 }
 
 TEST(Programs, HelpAndArgumentErrorsInPortugueseWithoutDisplay) {
     for (const char* program : {"talmo-host", "talmo-dre", "talmo-demo-db"}) {
-        const Run help = run(program, {QStringLiteral("--help")});
+        const Outcome help = run(program, {QStringLiteral("--help")});
         ASSERT_EQ(help.exitCode, 0) << program << ": " << show(help);
         EXPECT_TRUE(help.err.isEmpty()) << program << ": " << show(help);
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Uso: ") + QString::fromLatin1(program))) << program;
@@ -63,7 +63,7 @@ TEST(Programs, HelpAndArgumentErrorsInPortugueseWithoutDisplay) {
         for (const char* english : {"Usage:", "Options:", "Displays", "Database", "file"})
             EXPECT_FALSE(help.out.contains(QString::fromLatin1(english))) << program << ": " << english;
 
-        const Run unknown = run(program, {QStringLiteral("--xml")});
+        const Outcome unknown = run(program, {QStringLiteral("--xml")});
         EXPECT_EQ(unknown.exitCode, 2) << program;
         expectOneLine(unknown, program, program);
         EXPECT_TRUE(unknown.err.contains(QStringLiteral("opção desconhecida: --xml"))) << show(unknown);
@@ -77,13 +77,13 @@ TEST_P(HostProgram, RunsWithoutDisplayAndRefusesWhatItCannotDo) {
     TALMO_REQUIRE_DB(scratch);
     // Twice: the second run meets every object already there (server notices).
     for (int i = 0; i < 2; ++i) {
-        const Run demo = run("talmo-demo-db", {QStringLiteral("--db"), scratch.url()});
+        const Outcome demo = run("talmo-demo-db", {QStringLiteral("--db"), scratch.url()});
         ASSERT_EQ(demo.exitCode, 0) << show(demo);
         EXPECT_TRUE(demo.err.isEmpty()) << show(demo);
     }
     const QStringList db{QStringLiteral("--db"), scratch.url()};
 
-    const Run session = run("talmo-host", db + QStringList{QStringLiteral("--no-window"), QStringLiteral("--param"),
+    const Outcome session = run("talmo-host", db + QStringList{QStringLiteral("--no-window"), QStringLiteral("--param"),
                                                            QStringLiteral("X=a")});
     ASSERT_EQ(session.exitCode, 0) << show(session);
     EXPECT_TRUE(session.err.isEmpty()) << show(session);
@@ -101,7 +101,7 @@ TEST_P(HostProgram, RunsWithoutDisplayAndRefusesWhatItCannotDo) {
         {"missing database", {"--db", "sqlite:" + QDir::temp().filePath("talmo-nada/nada.sqlite"), "--no-window"}},
     };
     for (const auto& c : refused) {
-        const Run r = run("talmo-host", c.arguments);
+        const Outcome r = run("talmo-host", c.arguments);
         EXPECT_EQ(r.exitCode, 2) << c.what << ": " << show(r);
         expectOneLine(r, "talmo-host", c.what);
     }
