@@ -116,13 +116,16 @@ TEST_P(DrePdf, StoppedMidWriteLeavesTheOldFile) {
             dre.start(tool, {"--db", scratch.url(), "--empresa", "1", "--inicio", "01/01/2025", "--fim", "31/12/2025",
                              "--objeto-custo", "--pdf", pdf});
             ASSERT_TRUE(dre.waitForStarted());
-            // Until it is reaped, the id stays the child's even once it ended.
+            // Not reaped before waitForFinished says so: the id stays the child's.
             const pid_t pid = pid_t(dre.processId());
             ASSERT_GT(pid, 0);
             // The writer's file appears beside the target once writing starts.
-            while (dre.state() == QProcess::Running && QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size() < 2)
+            bool finished = false;
+            while (!(finished = dre.waitForFinished(0)) &&
+                   QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size() < 2)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
-            ::kill(pid, signal);
+            if (!finished)
+                ::kill(pid, signal);
             ASSERT_TRUE(dre.waitForFinished(300000));
             const QStringList left = QDir(dir.path()).entryList(QDir::Hidden | QDir::Files);
             EXPECT_EQ(left, QStringList{QStringLiteral("dre.pdf")});
