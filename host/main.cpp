@@ -2,7 +2,9 @@
 // it opens its own database connection, sets up its session, writes its
 // parameter rows for the module, loads the module and calls its exports.
 #include "app/application.h"
+#include "command_line.h"
 #include "data/connection.h"
+#include "last_window.h"
 #include "data/query.h"
 #ifdef TALMO_HAVE_SERVER
 #include "talmo/server/server.h"
@@ -21,12 +23,18 @@ using namespace talmo;
 
 namespace {
 
-// One line per failure, whatever the server's text spans.
-QString oneLine(const QString& text) { return text.simplified(); }
-
 [[noreturn]] void die(const QString& message, int code = 2) {
-    std::fprintf(stderr, "talmo-host: %s\n", qPrintable(oneLine(message)));
+    programs::printError("talmo-host", message);
     std::exit(code);
+}
+
+// The module joins the rows into lines: a line break would start a row of its own.
+bool hasLineBreak(const QString& text) {
+    for (const QChar c : text)
+        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            return true;
+    return false;
 }
 
 QString rolePassword() {
@@ -51,22 +59,42 @@ void setUpSession(data::Connection& c, double company) {
 } // namespace
 
 int main(int argc, char** argv) {
+    programs::quietQtMessages();
+    programs::CommandLine line(
+        QStringLiteral("talmo-host"),
+        QStringLiteral("[--db URL] [--language N] [--param NOME=VALOR]... [--modeless] [--no-window]"),
+        QStringLiteral("Abre um banco e executa nele o módulo do demonstrativo do resultado do exercício."));
+    line.add({QStringLiteral("db"), QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
+              QStringLiteral("url")});
+    line.add({QStringLiteral("language"), QStringLiteral("Idioma do módulo: 1 português, 2 espanhol, 3 inglês."),
+              QStringLiteral("n")});
+    line.add({QStringLiteral("param"), QStringLiteral("Linha de parâmetro extra NOME=VALOR (pode repetir)."),
+              QStringLiteral("nome=valor")});
+    line.add({QStringLiteral("modeless"),
+              QStringLiteral("Abre a janela do relatório sem modo; termina quando a última janela fecha.")});
+    line.add({QStringLiteral("no-window"),
+              QStringLiteral("Só a parte da sessão, sem tela: mostra a sessão como o módulo a vê.")});
+    line.add({QStringLiteral("module"), QStringLiteral("Caminho da biblioteca do módulo."), QStringLiteral("caminho")});
+    if (!line.parse(programs::arguments(argc, argv)))
+        die(line.error());
+    if (line.helpRequested()) {
+        std::fputs(line.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const QCommandLineParser& parser = line.parser();
+    const bool noWindow = parser.isSet(QStringLiteral("no-window"));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // The module's objects need a GUI application even when nothing is shown.
+        if (noWindow)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            die(QStringLiteral("sem tela para abrir a janela (DISPLAY e WAYLAND_DISPLAY vazios): use --no-window"));
+    }
+    for (const QString& value : parser.values(QStringLiteral("param")) + parser.values(QStringLiteral("language")))
+        if (hasLineBreak(value))
+            die(QStringLiteral("--param e --language não aceitam quebra de linha: '%1'").arg(value));
     QApplication qtApp(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talmo-host"));
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Opens a database and runs the income-statement module on it."));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("db"), QStringLiteral("Database: sqlite:PATH or postgresql://user@host:port/db."),
-                      QStringLiteral("url")});
-    parser.addOption({QStringLiteral("language"), QStringLiteral("Language for the module: 1 Portuguese, 2 Spanish, 3 English."),
-                      QStringLiteral("n")});
-    parser.addOption({QStringLiteral("param"), QStringLiteral("Extra parameter row NAME=VALUE (repeatable)."),
-                      QStringLiteral("name=value")});
-    parser.addOption({QStringLiteral("modeless"), QStringLiteral("Open the report window modeless.")});
-    parser.addOption({QStringLiteral("no-window"),
-                      QStringLiteral("Run the session part only and print the module's view of the session.")});
-    parser.addOption({QStringLiteral("module"), QStringLiteral("Path of the module library."), QStringLiteral("path")});
-    parser.process(qtApp);
 
     QString url = parser.value(QStringLiteral("db"));
     if (url.isEmpty())
@@ -137,7 +165,7 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         dbSync(0, reinterpret_cast<std::uintptr_t>(connection.get()), 0);
-        if (parser.isSet(QStringLiteral("no-window"))) {
+        if (noWindow) {
             if (info) {
                 std::vector<char> buffer(info(nullptr, 0));
                 info(buffer.data(), buffer.size());
@@ -147,10 +175,10 @@ int main(int argc, char** argv) {
             const bool modeless = parser.isSet(QStringLiteral("modeless"));
             show(0, modeless ? 0 : 1);
             if (modeless)
-                qtApp.exec();
+                programs::execUntilLastWindowCloses(qtApp);
         }
     } catch (const Failure& f) {
-        std::fprintf(stderr, "talmo-host: %s\n", qPrintable(oneLine(f.message())));
+        programs::printError("talmo-host", f.message());
         status = 1;
     }
     libExit();

@@ -3,13 +3,22 @@
 #include "income_db.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace talmo::income::test;
 
@@ -18,6 +27,7 @@ namespace {
 struct Outcome {
     int exitCode = -1;
     QString standardError;
+    QByteArray standardOutput;
 };
 
 QString dreProgram() {
@@ -25,15 +35,49 @@ QString dreProgram() {
     return dir + QStringLiteral("/talmo-dre");
 }
 
-Outcome runDre(const QStringList& arguments) {
+// As a newcomer runs it: no display settings, no runtime folder, system
+// messages in English.
+Outcome runDre(const QStringList& arguments, const std::function<void()>& inChild = {}) {
     QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "TALMO_DEBUG"})
+        environment.remove(QString::fromLatin1(name));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    p.setProcessEnvironment(environment);
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     p.start(dreProgram(), arguments);
     Outcome o;
     if (!p.waitForFinished(120000))
         return o;
     o.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     o.standardError = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    o.standardOutput = p.readAllStandardOutput();
     return o;
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Temporary files a writer left in a folder.
+QStringList leftovers(const QString& folder) {
+    return QDir(folder).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression(QStringLiteral("^\\.")));
+}
+
+bool wholeOutput(const QString& option, const QByteArray& bytes) {
+    if (option == QLatin1String("--pdf"))
+        return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+    QJsonParseError error;
+    return QJsonDocument::fromJson(bytes, &error).isObject() && error.error == QJsonParseError::NoError;
 }
 
 const char* const kVenda =
@@ -56,6 +100,12 @@ protected:
     QStringList args(const QString& empresa, const QString& inicio, const QString& fim) const {
         return {QStringLiteral("--db"), db().url(), QStringLiteral("--empresa"), empresa, QStringLiteral("--inicio"),
                 inicio, QStringLiteral("--fim"), fim, QStringLiteral("--json"), output_};
+    }
+    // The year of kVenda, written by one option to one target.
+    QStringList writing(const QString& option, const QString& target) const {
+        return {QStringLiteral("--db"), db().url(), QStringLiteral("--empresa"), QStringLiteral("1"),
+                QStringLiteral("--inicio"), QStringLiteral("01/01/2025"), QStringLiteral("--fim"),
+                QStringLiteral("31/12/2025"), option, target};
     }
     talmo::income::test::IncomeDb& db() const { return const_cast<DreCommand*>(this)->IncomeTest::db(); }
     QTemporaryDir dir_;
@@ -112,14 +162,113 @@ TEST_P(DreCommand, BadArgumentsWriteNothing) {
                      QStringLiteral("--fim"), ok2, QStringLiteral("--json"), output_}},
         {"no output", QStringList{QStringLiteral("--db"), db().url(), QStringLiteral("--empresa"), QStringLiteral("1"),
                                   QStringLiteral("--inicio"), ok1, QStringLiteral("--fim"), ok2}},
+        {"empty JSON path", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--json") << QString()},
+        {"empty PDF path", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--pdf") << QString()},
+        {"unknown option", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xml")},
     };
+    db().exec(QString::fromUtf8(kVenda));
     for (const auto& c : cases) {
         const Outcome o = runDre(c.arguments);
-        EXPECT_NE(o.exitCode, 0) << c.what;
-        EXPECT_NE(o.exitCode, 3) << c.what;
-        // One line of ours (the toolkit may add its own notices).
-        const QStringList ours = o.standardError.split(u'\n').filter(QRegularExpression(QStringLiteral("^talmo-dre: ")));
-        EXPECT_EQ(ours.size(), 1) << c.what << ": " << o.standardError.toStdString();
+        EXPECT_EQ(o.exitCode, 2) << c.what;
+        // One line, ours: the toolkit's and the server's notices stay out.
+        EXPECT_EQ(o.standardError.count(u'\n'), 0) << c.what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(o.standardError.startsWith(QStringLiteral("talmo-dre: "))) << c.what;
         EXPECT_FALSE(QFile::exists(output_)) << c.what;
+    }
+}
+
+// A write that fails: exit 4, one line naming the file and the system's
+// reason, and the file that was there before is still there.
+TEST_P(DreCommand, FailedWriteKeepsTheOldFile) {
+    db().exec(QString::fromUtf8(kVenda));
+    const QString full = dir_.filePath(QStringLiteral("cheio"));
+    const bool haveFull = ::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0;
+    const auto smallFiles = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const struct {
+        const char* what;
+        QString target;
+        const char* reason;
+        std::function<void()> inChild;
+    } cases[] = {
+        {"device with no space", full, "No space left on device", {}},
+        {"file-size limit", dir_.filePath(QStringLiteral("anterior.out")), "File too large", smallFiles},
+        {"missing folder", dir_.filePath(QStringLiteral("nada/saida.out")), "No such file or directory", {}},
+        {"folder", dir_.path(), "Is a directory", {}},
+    };
+    const QByteArray old = "o arquivo anterior\n";
+    for (const char* option : {"--json", "--pdf"}) {
+        for (const auto& c : cases) {
+            if (c.target == full && !haveFull)
+                continue; // making a device node needs root
+            const QFileInfo info(c.target);
+            const bool keepsOld = (info.isFile() || !info.exists()) && info.dir().exists();
+            if (keepsOld)
+                put(c.target, old);
+            const Outcome o = runDre(writing(QString::fromLatin1(option), c.target), c.inChild);
+            const QString what = QStringLiteral("%1, %2: ").arg(QString::fromLatin1(option), QString::fromLatin1(c.what));
+            EXPECT_EQ(o.exitCode, 4) << what.toStdString() << o.standardError.toStdString();
+            EXPECT_EQ(o.standardError, QStringLiteral("talmo-dre: não foi possível gravar %1: %2")
+                                           .arg(c.target, QString::fromLatin1(c.reason)))
+                << what.toStdString();
+            if (keepsOld) {
+                EXPECT_EQ(contents(c.target), old) << what.toStdString();
+            }
+            EXPECT_EQ(leftovers(dir_.path()), QStringList()) << what.toStdString();
+        }
+    }
+    if (!haveFull)
+        GTEST_SKIP() << "no device node (needs root): the other cases ran";
+}
+
+// Written whole wherever it goes: a regular file replaced with its mode and
+// links kept, a FIFO and standard output written in place.
+TEST_P(DreCommand, WritesWholeToFilesPipesAndStandardOutput) {
+    db().exec(QString::fromUtf8(kVenda));
+    for (const char* optionName : {"--json", "--pdf"}) {
+        const QString option = QString::fromLatin1(optionName);
+        const std::string what = optionName;
+
+        const QString file = dir_.filePath(QStringLiteral("restrito.out"));
+        put(file, "antigo");
+        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadGroup));
+        const QString link = dir_.filePath(QStringLiteral("atalho.out"));
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(file, link));
+        Outcome o = runDre(writing(option, link));
+        ASSERT_EQ(o.exitCode, 0) << what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(o.standardError.isEmpty()) << what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(wholeOutput(option, contents(file))) << what;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << what;
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+
+        o = runDre(writing(option, QStringLiteral("-")));
+        ASSERT_EQ(o.exitCode, 0) << what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(wholeOutput(option, o.standardOutput)) << what;
+        EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("-")))) << what;
+
+        const QString fifo = dir_.filePath(QStringLiteral("fila"));
+        QFile::remove(fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QProcess reader;
+        reader.setStandardOutputFile(dir_.filePath(QStringLiteral("lido")));
+        reader.start(QStringLiteral("cat"), {fifo});
+        ASSERT_TRUE(reader.waitForStarted());
+        o = runDre(writing(option, fifo));
+        if (!reader.waitForFinished(30000))
+            reader.kill(); // the writer never opened the pipe
+        reader.waitForFinished();
+        EXPECT_EQ(o.exitCode, 0) << what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(wholeOutput(option, contents(dir_.filePath(QStringLiteral("lido"))))) << what;
+        struct stat fs {};
+        ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &fs), 0);
+        EXPECT_TRUE(S_ISFIFO(fs.st_mode)) << what;
+        EXPECT_EQ(leftovers(dir_.path()), QStringList()) << what;
     }
 }

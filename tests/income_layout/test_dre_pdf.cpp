@@ -15,6 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
+#include <chrono>
+#include <sys/types.h>
+#include <thread>
 
 namespace {
 
@@ -76,6 +80,68 @@ TEST_P(DrePdf, WritesTheReportOfTheRun) {
     expected << despesas.first().toObject().value("CONTA_CONTABIL").toString();
     for (const QString& s : expected)
         EXPECT_TRUE(text.contains(s)) << s.toStdString();
+}
+
+// Stopped while the PDF is being written: the file that was there stays as
+// it was and nothing is left beside it.
+TEST_P(DrePdf, StoppedMidWriteLeavesTheOldFile) {
+    talmo::test::ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    {
+        talmo::server::createDatabase(scratch.url());
+        QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_stop"));
+        talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});
+        talmo::income::demo::populate(db, {});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("layout_dre_stop"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("dre.pdf"));
+    const QByteArray old = "o relatório anterior";
+    const auto put = [&] {
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+    };
+    const auto contents = [&] {
+        QFile f(pdf);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QString tool = QDir(qEnvironmentVariable("TALMO_BIN_DIR")).filePath(QStringLiteral("talmo-dre"));
+    // The signal has to land while the file is open: tried until it does.
+    int stopped = 0;
+    for (int attempt = 0; attempt < 20 && stopped < 2; ++attempt) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            put();
+            QProcess dre;
+            dre.start(tool, {"--db", scratch.url(), "--empresa", "1", "--inicio", "01/01/2025", "--fim", "31/12/2025",
+                             "--objeto-custo", "--pdf", pdf});
+            ASSERT_TRUE(dre.waitForStarted());
+            // Not reaped before waitForFinished says so: the id stays the child's.
+            const pid_t pid = pid_t(dre.processId());
+            ASSERT_GT(pid, 0);
+            // The writer's file appears beside the target once writing starts.
+            bool finished = false;
+            while (!(finished = dre.waitForFinished(0)) &&
+                   QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size() < 2)
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            if (!finished)
+                ::kill(pid, signal);
+            ASSERT_TRUE(dre.waitForFinished(300000));
+            const QStringList left = QDir(dir.path()).entryList(QDir::Hidden | QDir::Files);
+            EXPECT_EQ(left, QStringList{QStringLiteral("dre.pdf")});
+            if (dre.exitStatus() == QProcess::CrashExit) {
+                EXPECT_EQ(contents(), old);
+                ++stopped;
+            } else {
+                // Finished before the signal: then the new file is whole.
+                EXPECT_EQ(dre.exitCode(), 0);
+                EXPECT_TRUE(contents().trimmed().endsWith("%%EOF"));
+            }
+        }
+    }
+    EXPECT_GT(stopped, 0) << "no run was stopped while writing";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, DrePdf, ::testing::ValuesIn(talmo::test::engines()),

@@ -169,6 +169,7 @@ TEST(SchemaParity, EveryTableIsTheSameOnBothEngines) {
     TALMO_REQUIRE_DB(lite);
     TALMO_REQUIRE_DB(pg);
     const QString password = QStringLiteral("TESTE0SENHA0FUNCAO0TALMO00001");
+    talmo::server::createDatabase(lite.url());
     QSqlDatabase a = talmo::server::openUrl(lite.url(), QStringLiteral("parity_sqlite"));
     QSqlDatabase b = talmo::server::openUrl(pg.url(), QStringLiteral("parity_pg"));
     talmo::server::installSchema(a, {password});

@@ -9,6 +9,7 @@
 // --pasta-senha (default: the current folder). An existing database keeps its
 // password unless --definir-senha is given: the new one is read from standard
 // input. A password never comes from the command line, where ps shows it.
+#include "command_line.h"
 #include "demo_data.h"
 #include "income_demo.h"
 #include "talmo/server/server.h"
@@ -146,7 +147,7 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
             // The password of a failed installation opens nothing; a stored one stays.
             if (!writtenFile.isEmpty() && !stored)
                 QFile::remove(writtenFile);
-            std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
+            talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
             status = 1;
         }
         db.close();
@@ -158,27 +159,35 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
 } // namespace
 
 int main(int argc, char** argv) {
+    talmo::programs::quietQtMessages();
+    talmo::programs::CommandLine line(
+        QStringLiteral("talmo-demo-db"), QStringLiteral("--db URL [--scale N] [--settings ARQUIVO] [--definir-senha] [--pasta-senha PASTA]"),
+        QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
+    line.add({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
+              QStringLiteral("url")});
+    line.add({QStringLiteral("definir-senha"),
+              QStringLiteral("Troca a senha da função TALMO_USER de um banco existente pela lida da entrada padrão.")});
+    line.add({QStringLiteral("pasta-senha"),
+              QStringLiteral("Pasta do arquivo da senha gerada de um banco PostgreSQL novo (padrão: a pasta atual)."),
+              QStringLiteral("pasta")});
+    line.add({QStringLiteral("scale"), QStringLiteral("Ano de uma distribuidora de porte médio, N vezes (N >= 1)."),
+              QStringLiteral("N")});
+    line.add({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
+              QStringLiteral("arquivo")});
+    if (!line.parse(talmo::programs::arguments(argc, argv))) {
+        talmo::programs::printError("talmo-demo-db", line.error());
+        return 2;
+    }
+    if (line.helpRequested()) {
+        std::fputs(line.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    const QCommandLineParser& args = line.parser();
     // Logos are drawn with fonts, which need a GUI application; no display is used.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("talmo-demo-db"));
-
-    QCommandLineParser args;
-    args.setApplicationDescription(QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
-    args.addHelpOption();
-    args.addOption({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
-                    QStringLiteral("url")});
-    args.addOption({QStringLiteral("definir-senha"),
-                    QStringLiteral("Troca a senha da função TALMO_USER de um banco existente pela lida da entrada padrão.")});
-    args.addOption({QStringLiteral("pasta-senha"),
-                    QStringLiteral("Pasta do arquivo da senha gerada de um banco PostgreSQL novo (padrão: a pasta atual)."),
-                    QStringLiteral("pasta")});
-    args.addOption({QStringLiteral("scale"), QStringLiteral("Ano de uma distribuidora de porte médio, N vezes (N >= 1)."),
-                    QStringLiteral("N")});
-    args.addOption({QStringLiteral("settings"), QStringLiteral("Arquivo de configuração com [role] password."),
-                    QStringLiteral("arquivo")});
-    args.process(app);
 
     if (!args.isSet(QStringLiteral("db"))) {
         std::fprintf(stderr, "talmo-demo-db: informe --db\n");
@@ -200,7 +209,7 @@ int main(int argc, char** argv) {
         }
         return load(args.value(QStringLiteral("db")), choice, scale);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "talmo-demo-db: %s\n", e.what());
+        talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
         return 1;
     }
 }

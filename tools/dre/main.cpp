@@ -1,39 +1,39 @@
 // talmo-dre: the figures of the income statement of a company for a period.
 //
 //   talmo-dre --db URL --empresa N --inicio dd/mm/yyyy --fim dd/mm/yyyy
-//             [--objeto-custo] [--json FILE|-] [--pdf FILE]
+//             [--objeto-custo] [--json FILE|-] [--pdf FILE|-]
 //
 // --pdf writes the report itself (layout of the report window) without a
-// display.
+// display. Each output is complete or absent (see output_file.h).
 // Exit status: 0 written; 2 bad arguments or unreachable database (nothing
 // written); 3 no data for the period (the report's message on stderr);
-// 4 a statement the server rejected.
+// 4 a statement the server rejected or an output that could not be written.
 #include "app/exceptions.h"
+#include "command_line.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/dialect.h"
 #include "figures/figures_json.h"
 #include "figures/income_figures.h"
 #include "income_report.h"
+#include "output_file.h"
 #include "shell/u_talmo.h"
 #include "talmo/server/server.h"
 
-#include <QCommandLineParser>
-#include <QGuiApplication>
 #include <QDate>
-#include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <optional>
 
 namespace {
 
-enum Exit { Ok = 0, BadArguments = 2, NoData = 3, ServerError = 4 };
+enum Exit { Ok = 0, BadArguments = 2, NoData = 3, ServerError = 4, WriteFailed = 4 };
 
 int fail(int code, const QString& message) {
     // One line, whatever the server's text spans.
-    std::fprintf(stderr, "talmo-dre: %s\n", message.simplified().toLocal8Bit().constData());
+    talmo::programs::printError("talmo-dre", message);
     return code;
 }
 
@@ -49,51 +49,74 @@ struct Arguments {
 
 // Outputs join here as options of their own (one option, one writer).
 std::optional<Arguments> parse(const QStringList& argv, QString* error) {
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QCommandLineOption db(QStringLiteral("db"), QStringLiteral("Database URL."), QStringLiteral("URL"));
-    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Company code."), QStringLiteral("N"));
-    const QCommandLineOption inicio(QStringLiteral("inicio"), QStringLiteral("Start date."), QStringLiteral("dd/mm/yyyy"));
-    const QCommandLineOption fim(QStringLiteral("fim"), QStringLiteral("End date."), QStringLiteral("dd/mm/yyyy"));
-    const QCommandLineOption objetoCusto(QStringLiteral("objeto-custo"), QStringLiteral("Break expenses down by cost object."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("JSON output file, - for standard output."),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("PDF output file of the report."),
-                                 QStringLiteral("FILE"));
-    parser.addOptions({db, empresa, inicio, fim, objetoCusto, json, pdf});
-    const QCommandLineOption help = parser.addHelpOption();
-    if (!parser.parse(argv)) {
-        *error = parser.errorText();
+    talmo::programs::CommandLine line(
+        QStringLiteral("talmo-dre"),
+        QStringLiteral("--db URL --empresa N --inicio dd/mm/aaaa --fim dd/mm/aaaa [--objeto-custo] [--json ARQUIVO] "
+                       "[--pdf ARQUIVO]"),
+        QStringLiteral("Demonstrativo do resultado do exercício de uma empresa num período, sem tela: os valores em "
+                       "JSON e/ou o relatório em PDF."));
+    const QCommandLineOption db(QStringLiteral("db"),
+                                QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
+                                QStringLiteral("URL"));
+    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Código da empresa."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption inicio(QStringLiteral("inicio"), QStringLiteral("Data inicial."),
+                                    QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption fim(QStringLiteral("fim"), QStringLiteral("Data final."), QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption objetoCusto(QStringLiteral("objeto-custo"),
+                                         QStringLiteral("Despesas separadas por objeto de custo."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("Arquivo JSON dos valores; - para a saída padrão."),
+                                  QStringLiteral("ARQUIVO"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Arquivo PDF do relatório; - para a saída padrão."),
+                                 QStringLiteral("ARQUIVO"));
+    for (const auto* o : {&db, &empresa, &inicio, &fim, &objetoCusto, &json, &pdf})
+        line.add(*o);
+    if (!line.parse(argv)) {
+        *error = line.error();
         return std::nullopt;
     }
-    if (parser.isSet(help))
-        parser.showHelp(0); // exits
-    if (!parser.positionalArguments().isEmpty()) {
-        *error = QStringLiteral("unexpected argument: ") + parser.positionalArguments().first();
-        return std::nullopt;
+    if (line.helpRequested()) {
+        std::fputs(line.helpText().toLocal8Bit().constData(), stdout);
+        std::exit(0);
     }
+    const QCommandLineParser& parser = line.parser();
     for (const auto* required : {&db, &empresa, &inicio, &fim}) {
         if (!parser.isSet(*required)) {
-            *error = QStringLiteral("missing --") + required->names().first();
+            *error = QStringLiteral("falta --") + required->names().first();
             return std::nullopt;
         }
     }
     if (!parser.isSet(json) && !parser.isSet(pdf)) {
-        *error = QStringLiteral("nothing to write: give --json FILE or --pdf FILE");
+        *error = QStringLiteral("nada a gravar: informe --json ARQUIVO ou --pdf ARQUIVO");
         return std::nullopt;
+    }
+    for (const auto* output : {&json, &pdf}) {
+        if (parser.isSet(*output) && parser.value(*output).isEmpty()) {
+            *error = QStringLiteral("--%1 recebeu um caminho vazio").arg(output->names().first());
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(json) && parser.isSet(pdf)) {
+        const QString a = parser.value(json), b = parser.value(pdf);
+        if (a == b || (a != QLatin1String("-") && b != QLatin1String("-") &&
+                       QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())) {
+            *error = QStringLiteral("--json e --pdf não podem ir para o mesmo destino: ") + a;
+            return std::nullopt;
+        }
     }
     Arguments a;
     a.db = parser.value(db);
     bool ok = false;
     a.empresa = parser.value(empresa).trimmed().toDouble(&ok);
     if (!ok) {
-        *error = QStringLiteral("--empresa is not a number: ") + parser.value(empresa);
+        *error = QStringLiteral("--empresa não é um número: ") + parser.value(empresa);
         return std::nullopt;
     }
     const auto date = [&](const QCommandLineOption& option, QDate* out) {
         *out = QDate::fromString(parser.value(option).trimmed(), QStringLiteral("dd/MM/yyyy"));
         if (!out->isValid())
-            *error = QStringLiteral("--%1 is not a valid date dd/mm/yyyy: %2")
+            *error = QStringLiteral("--%1 não é uma data válida dd/mm/aaaa: %2")
                          .arg(option.names().first(), parser.value(option));
         return out->isValid();
     };
@@ -106,17 +129,9 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
 }
 
 bool write(const QString& target, const QByteArray& bytes, QString* error) {
-    if (target == QLatin1String("-")) {
-        QFile out;
-        if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-            *error = QStringLiteral("cannot write to standard output");
-            return false;
-        }
-        return true;
-    }
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(target, file.errorString());
+    talmo::dre::OutputFile out(target);
+    if (!out.begin() || out.write(bytes) != bytes.size() || !out.commit()) {
+        *error = out.errorText();
         return false;
     }
     return true;
@@ -125,14 +140,16 @@ bool write(const QString& target, const QByteArray& bytes, QString* error) {
 } // namespace
 
 int main(int argc, char** argv) {
+    talmo::programs::quietQtMessages();
+    QString error;
+    const std::optional<Arguments> args = parse(talmo::programs::arguments(argc, argv), &error);
+    if (!args)
+        return fail(BadArguments, error);
+    talmo::dre::installOutputSignalHandlers();
     // The report is painted without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QString error;
-    const std::optional<Arguments> args = parse(app.arguments(), &error);
-    if (!args)
-        return fail(BadArguments, error);
 
     using namespace talmo;
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
@@ -140,7 +157,7 @@ int main(int argc, char** argv) {
     try {
         connection = data::Connection::open(args->db);
     } catch (const std::exception& e) {
-        return fail(BadArguments, QStringLiteral("cannot open the database: ") + QString::fromUtf8(e.what()));
+        return fail(BadArguments, QStringLiteral("não foi possível abrir o banco: ") + QString::fromUtf8(e.what()));
     }
     data::Database database;
     database.setAliasName(QStringLiteral("Data_Base"));
@@ -174,8 +191,13 @@ int main(int argc, char** argv) {
             header.usuario = [] { return shell::GetUsuarioBanco(); };
             const income::layout::Datasets datasets{&figures.relatorio(), &figures.despesaContabil(),
                                                     &figures.lucroBrutoAtualizado(), &figures.lucroLiquido()};
-            if (!income::layout::writePdf(datasets, header, args->objetoCusto, args->pdf))
-                return fail(ServerError, QStringLiteral("cannot write ") + args->pdf);
+            dre::OutputFile out(args->pdf);
+            if (!out.begin())
+                return fail(WriteFailed, out.errorText());
+            if (!income::layout::writePdf(datasets, header, args->objetoCusto, &out))
+                out.setFailure(QStringLiteral("o relatório não pôde ser gerado"));
+            if (!out.commit())
+                return fail(WriteFailed, out.errorText());
         }
     } catch (const std::exception& e) {
         return fail(ServerError, QString::fromUtf8(e.what()));

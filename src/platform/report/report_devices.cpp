@@ -1,5 +1,6 @@
 #include "report_devices.h"
 
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -24,6 +25,18 @@ void setupWriter(QPdfWriter& w, const QSizeF& paperDots, Orientation o, const QS
     w.setTitle(opt.title.isEmpty() ? title : opt.title);
     if (!opt.creator.isEmpty())
         w.setCreator(opt.creator);
+}
+
+// The PDF engine does not report failed writes: the file we own does.
+template <class Write> bool intoFile(const QString& fileName, Write write) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool ok = write(&file);
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        return false;
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -114,6 +127,10 @@ bool printReport(Report& report, const PrintOptions& options) {
 }
 
 bool exportPdf(Report& report, const QString& fileName, const PdfOptions& options) {
+    return intoFile(fileName, [&](QIODevice* device) { return exportPdf(report, device, options); });
+}
+
+bool exportPdf(Report& report, QIODevice* device, const PdfOptions& options) {
     int total = 0;
     if (report.needsPageCount()) {
         ReportGenerator counter(report);
@@ -130,7 +147,7 @@ bool exportPdf(Report& report, const QString& fileName, const PdfOptions& option
     }
     ReportGenerator gen(report);
     const PreparedDocument& doc = gen.document();
-    QPdfWriter writer(fileName);
+    QPdfWriter writer(device);
     setupWriter(writer, doc.paperSize(), doc.orientation(), doc.documentName(), options);
     QPainter painter;
     bool ok = true;
@@ -161,7 +178,11 @@ bool exportPdf(Report& report, const QString& fileName, const PdfOptions& option
 }
 
 bool writePdf(const PreparedDocument& doc, const QString& fileName, const PdfOptions& options) {
-    QPdfWriter writer(fileName);
+    return intoFile(fileName, [&](QIODevice* device) { return writePdf(doc, device, options); });
+}
+
+bool writePdf(const PreparedDocument& doc, QIODevice* device, const PdfOptions& options) {
+    QPdfWriter writer(device);
     setupWriter(writer, doc.paperSize(), doc.orientation(), doc.documentName(), options);
     QPainter painter;
     if (!painter.begin(&writer))

@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 
+class QIODevice;
 class QPrinter;
 class QWidget;
 class QPagedPaintDevice;
@@ -48,9 +49,13 @@ struct TALMO_REPORT_API PdfOptions {
 
 // Writes the report to a PDF file as pages are laid out; no page is kept.
 // With "page N of M" the pages are laid out twice (the first pass counts).
-// Text stays text (selectable, fonts embedded as subsets).
+// Text stays text (selectable, fonts embedded as subsets). False when the
+// file could not be written whole.
 TALMO_REPORT_API bool exportPdf(Report& report, const QString& fileName, const PdfOptions& options = {});
+// The same into an open device; the caller checks and closes the device.
+TALMO_REPORT_API bool exportPdf(Report& report, QIODevice* device, const PdfOptions& options = {});
 // Writes a prepared document to a PDF file.
 TALMO_REPORT_API bool writePdf(const PreparedDocument& doc, const QString& fileName, const PdfOptions& options = {});
+TALMO_REPORT_API bool writePdf(const PreparedDocument& doc, QIODevice* device, const PdfOptions& options = {});
 
 } // namespace talmo::report

@@ -131,18 +131,35 @@ void IncomeStatementReport::ppGroupFooterBand1BeforePrint() {
 
 std::unique_ptr<PreparedDocument> IncomeStatementReport::generate() { return generateReport(report()); }
 
-bool IncomeStatementReport::writePdf(const QString& fileName) {
+namespace {
+
+PdfOptions pdfOptions() {
     PdfOptions options;
     options.title = QStringLiteral("Demonstrativo do Resultado do Exercício");
-    return exportPdf(report(), fileName, options);
+    return options;
 }
 
-bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, const QString& fileName) {
+template <class Target>
+bool writeRun(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, Target target) {
     IncomeStatementReport report;
     report.setHeaderSource(header);
     report.setDatasets(datasets);
     report.applyRunSettings(quebrarObjetoCusto);
-    return report.writePdf(fileName);
+    return report.writePdf(target);
+}
+
+} // namespace
+
+bool IncomeStatementReport::writePdf(const QString& fileName) { return exportPdf(report(), fileName, pdfOptions()); }
+
+bool IncomeStatementReport::writePdf(QIODevice* device) { return exportPdf(report(), device, pdfOptions()); }
+
+bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, const QString& fileName) {
+    return writeRun(datasets, header, quebrarObjetoCusto, fileName);
+}
+
+bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, QIODevice* device) {
+    return writeRun(datasets, header, quebrarObjetoCusto, device);
 }
 
 } // namespace talmo::income::layout

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
+
 namespace talmo::data {
 class Dataset;
 }
@@ -82,6 +84,8 @@ public:
     std::unique_ptr<report::PreparedDocument> generate();
     // Generates straight into a PDF file; false when it cannot be written.
     bool writePdf(const QString& fileName);
+    // The same into an open device the caller checks and closes.
+    bool writePdf(QIODevice* device);
 
 private:
     explicit IncomeStatementReport(LoadedLayout layout);
@@ -96,5 +100,6 @@ private:
 // cost-object settings of the run: what the figures command writes.
 bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto,
               const QString& fileName);
+bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, QIODevice* device);
 
 } // namespace talmo::income::layout
