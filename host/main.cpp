@@ -6,9 +6,7 @@
 #include "data/connection.h"
 #include "last_window.h"
 #include "data/query.h"
-#ifdef TALMO_HAVE_SERVER
 #include "talmo/server/server.h"
-#endif
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -123,9 +121,7 @@ int main(int argc, char** argv) {
         const data::ConnectionUrl parsed = data::parseConnectionUrl(url);
         if (parsed.engine == data::Engine::SQLite && !QFileInfo::exists(parsed.path))
             die(QStringLiteral("banco inexistente: %1 (crie-o com talmo-demo-db)").arg(parsed.path));
-#ifdef TALMO_HAVE_SERVER
         data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
-#endif
         connection = data::Connection::open(url);
         setUpSession(*connection, companyCode);
         // Driver settings first, so the module's list reads like the host's.

@@ -7,13 +7,8 @@
 #include "shell/module.h"
 #include "shell/u_talmo.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
-#if __has_include("framework/print/preview_form.h")
 #include "framework/print/preview_form.h"
-#define TALMO_HAVE_PREVIEW 1
-#endif
-#ifdef TALMO_HAVE_SERVER
 #include "talmo/server/server.h"
-#endif
 
 #include <QByteArray>
 #include <cstdint>
@@ -24,13 +19,9 @@ using namespace talmo;
 namespace {
 
 void registerModuleParts() {
-#ifdef TALMO_HAVE_SERVER
     // Connections the module opens itself get the server side's set-up.
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
-#endif
-#ifdef TALMO_HAVE_PREVIEW
     framework::installPreviewWindow();
-#endif
     auto& creators = shell::sharedWindowCreators();
     creators.reportWindow = [] {
         // As the application's window factory does: the module-wide reference
