@@ -21,8 +21,8 @@ namespace {
 // One value of an enumerated key. An absent key takes the default; anything
 // else that is not one of the names fails, naming the key and the value.
 template <class T>
-T choice(const QString& layout, const QJsonObject& o, const char* key, std::initializer_list<std::pair<const char*, T>> names,
-         T absent, const QString& owner) {
+T choice(const QString& layout, const QJsonObject& o, const char* key,
+         std::initializer_list<std::pair<const char*, T>> names, T absent, const QString& owner) {
     const QString k = QString::fromLatin1(key);
     if (!o.contains(k))
         return absent;
@@ -84,9 +84,9 @@ struct Loader {
         t.setFont(family, f.size, f.bold, f.italic);
         if (!hasHeight)
             t.setHeight(lineHeight(f.size));
-        t.setAlignment(choice<Qt::Alignment>(layout, o, "align",
-                                             {{"left", Qt::AlignLeft}, {"right", Qt::AlignRight}, {"center", Qt::AlignHCenter}},
-                                             Qt::AlignLeft, t.name()));
+        t.setAlignment(choice<Qt::Alignment>(
+            layout, o, "align", {{"left", Qt::AlignLeft}, {"right", Qt::AlignRight}, {"center", Qt::AlignHCenter}},
+            Qt::AlignLeft, t.name()));
         if (o.contains(u"color"))
             t.setTextColor(color(o.value(u"color"), t.name()));
         t.setTransparent(true);
@@ -154,7 +154,8 @@ struct Loader {
                                    {"left", LinePosition::Left}, {"right", LinePosition::Right}},
                                   LinePosition::Top, name));
             l->setStyle(choice(layout, o, "style",
-                               {{"solid", LineStyle::Solid}, {"dotted", LineStyle::Dotted}, {"dashed", LineStyle::Dashed}},
+                               {{"solid", LineStyle::Solid}, {"dotted", LineStyle::Dotted},
+                                {"dashed", LineStyle::Dashed}},
                                LineStyle::Solid, name));
             l->setWeight(o.value(u"weight").toDouble(0.75));
             obj = l;
@@ -251,10 +252,13 @@ LoadedLayout loadLayout(const QByteArray& json, const QString& source) {
 
     const QString page = QStringLiteral("the page");
     r.setUnit(choice(l.layout, root, "unit", {{"inch", Unit::Inch}, {"mm", Unit::Millimetre}}, Unit::Inch, page));
-    r.setPaper(choice(l.layout, root, "paper", {{"Letter", PaperSize::Letter}, {"A4", PaperSize::A4}}, PaperSize::Letter, page),
-               choice(l.layout, root, "orientation",
-                      {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}}, Orientation::Portrait,
-                      page));
+    const PaperSize paper = choice(l.layout, root, "paper", {{"Letter", PaperSize::Letter}, {"A4", PaperSize::A4}},
+                                   PaperSize::Letter, page);
+    const Orientation orientation =
+        choice(l.layout, root, "orientation",
+               {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}},
+               Orientation::Portrait, page);
+    r.setPaper(paper, orientation);
     const QJsonObject m = root.value(u"margins").toObject();
     r.setMargins(m.value(u"left").toDouble(), m.value(u"top").toDouble(), m.value(u"right").toDouble(),
                  m.value(u"bottom").toDouble());

@@ -52,7 +52,8 @@ TEST(LayoutLoader, UnknownEnumeratedValuesFailNamingLayoutKeyAndValue) {
         ASSERT_FALSE(message.isEmpty()) << "loaded without a failure";
         EXPECT_TRUE(message.contains(QStringLiteral("lay"))) << message.toStdString();
         EXPECT_TRUE(message.contains(QString::fromLatin1(c.key))) << message.toStdString();
-        EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.value)))) << message.toStdString();
+        const QString quoted = QStringLiteral("\"%1\"").arg(QString::fromUtf8(c.value));
+        EXPECT_TRUE(message.contains(quoted)) << message.toStdString();
     }
     // An alignment outside the list fails the same way.
     const QString align = failureOf(R"({"name": "lay", "detail": {"name": "d", "objects": [
