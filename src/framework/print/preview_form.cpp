@@ -31,6 +31,10 @@ namespace {
 
 enum Glyph { GFirst, GPrior, GNext, GLast, GPrint, GExit };
 
+// Zoom list item data that is no percentage.
+constexpr int kZoomPageWidth = -1;
+constexpr int kZoomWholePage = -2;
+
 QIcon glyph(int kind, int size) {
     QPixmap pm(size, size);
     pm.fill(Qt::transparent);
@@ -215,10 +219,12 @@ void TF_Preview::buildLayout() {
         small.setPixelSize(10);
         AdrockComboBox1->setFont(small);
     }
-    AdrockComboBox1->addItems({QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
-                               QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
-                               QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
-                               QStringLiteral("150%")});
+    // Each choice carries its zoom as item data: a percentage, or a fit.
+    AdrockComboBox1->addItem(QStringLiteral("Largura da Página"), kZoomPageWidth);
+    AdrockComboBox1->addItem(QStringLiteral("Página Inteira"), kZoomWholePage);
+    AdrockComboBox1->addItem(QStringLiteral("Tamanho Normal"), 100);
+    for (int percent : {10, 25, 50, 75, 100, 150})
+        AdrockComboBox1->addItem(QStringLiteral("%1%").arg(percent), percent);
 
     ppViewer1 = new report::ReportViewer(this);
     ppViewer1->setObjectName(QStringLiteral("ppViewer1"));
@@ -227,6 +233,8 @@ void TF_Preview::buildLayout() {
     ppViewer1->setPageGap(30);
     ppViewer1->setZoomSetting(report::ZoomSetting::zsPageWidth);
     ppViewer1->setFailureHandler([](std::exception_ptr e) { app::Application::instance().handleException(e); });
+    // The viewer's captions and status lines in the window's language.
+    ppViewer1->setTexts(report::ReportTexts::brazilianPortuguese());
     layout->addWidget(ppViewer1, 1);
 
     Panel1 = new QFrame(this);
@@ -419,31 +427,16 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifier
 }
 
 void TF_Preview::AdrockComboBox1Change(QObject*) {
-    const QString text = AdrockComboBox1->currentText();
-    struct Choice {
-        const char* text;
-        report::ZoomSetting setting;
-        int percent;
-    };
-    static const Choice choices[] = {
-        {"Largura da Página", report::ZoomSetting::zsPageWidth, 0},
-        {"Página Inteira", report::ZoomSetting::zsWholePage, 0},
-        {"Tamanho Normal", report::ZoomSetting::zsPercentage, 100},
-        {"10%", report::ZoomSetting::zsPercentage, 10},
-        {"25%", report::ZoomSetting::zsPercentage, 25},
-        {"50%", report::ZoomSetting::zsPercentage, 50},
-        {"75%", report::ZoomSetting::zsPercentage, 75},
-        {"100%", report::ZoomSetting::zsPercentage, 100},
-        {"150%", report::ZoomSetting::zsPercentage, 150},
-    };
-    for (const Choice& c : choices)
-        if (text == QString::fromUtf8(c.text)) {
-            if (c.percent > 0)
-                ppViewer1->setZoomPercentage(c.percent);
-            else
-                ppViewer1->setZoomSetting(c.setting);
-            break;
-        }
+    bool ok = false;
+    const int zoom = AdrockComboBox1->currentData().toInt(&ok);
+    if (ok) {
+        if (zoom == kZoomPageWidth)
+            ppViewer1->setZoomSetting(report::ZoomSetting::zsPageWidth);
+        else if (zoom == kZoomWholePage)
+            ppViewer1->setZoomSetting(report::ZoomSetting::zsWholePage);
+        else
+            ppViewer1->setZoomPercentage(zoom);
+    }
     NumEdit1->setFocus(Qt::OtherFocusReason);
 }
 

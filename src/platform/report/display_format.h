@@ -4,6 +4,7 @@
 // literals; date-time patterns (dd/mm/yyyy hh:nn). Separators are passed in,
 // never taken from process-wide state.
 #include "report_global.h"
+#include "report_texts.h"
 
 #include <QChar>
 #include <QDateTime>
@@ -20,10 +21,13 @@ struct TALMO_REPORT_API ReportLocale {
     QChar timeSeparator = u':';
     QString shortDateFormat = QStringLiteral("dd/mm/yyyy");
     QString longTimeFormat = QStringLiteral("hh:nn:ss");
+    // Words of the engine in the locale's language.
+    ReportTexts texts = ReportTexts::brazilianPortuguese();
 
     static ReportLocale brazilian() { return {}; }
     static ReportLocale c() {
         ReportLocale l;
+        l.texts = ReportTexts::english();
         l.decimalSeparator = u'.';
         l.thousandSeparator = u',';
         l.shortDateFormat = QStringLiteral("mm/dd/yyyy");

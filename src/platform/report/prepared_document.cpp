@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace talmo::report {
 
 QString commandText(const DrawCommand& cmd, int pageNumber, int pageCount) {
@@ -194,6 +196,21 @@ QStringList PreparedDocument::pageTexts(int index) const {
     for (const DrawCommand& c : pg.commands)
         if (c.kind == DrawCommand::Text)
             out << commandText(c, pg.number, complete_ ? pageCount() : 0);
+    return out;
+}
+
+std::vector<PreparedDocument::TextMatch> PreparedDocument::findText(const QString& text, int pageLimit) const {
+    std::vector<TextMatch> out;
+    if (text.isEmpty())
+        return out;
+    const int total = complete_ ? pageCount() : 0;
+    const int pages = pageLimit < 0 ? pageCount() : std::min(pageLimit, pageCount());
+    for (int i = 0; i < pages; ++i) {
+        const PreparedPage& pg = page(i);
+        for (const DrawCommand& c : pg.commands)
+            if (c.kind == DrawCommand::Text && commandText(c, pg.number, total).contains(text, Qt::CaseInsensitive))
+                out.push_back({i, c.rect});
+    }
     return out;
 }
 

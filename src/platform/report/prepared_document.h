@@ -94,6 +94,13 @@ public:
     std::vector<Hit> find(const QString& objectName) const;
     // All texts of a page in paint order.
     QStringList pageTexts(int index) const;
+    // Every text command that contains the text (case-insensitive), in page
+    // and paint order, over the first pageLimit pages (-1: all laid out).
+    struct TextMatch {
+        int page;
+        QRectF rect;
+    };
+    std::vector<TextMatch> findText(const QString& text, int pageLimit = -1) const;
 
 private:
     QSizeF pageSize_, paperSize_;

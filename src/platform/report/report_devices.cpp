@@ -41,7 +41,7 @@ template <class Write> bool intoFile(const QString& fileName, Write write) {
 
 } // namespace
 
-QImage renderPage(const PreparedDocument& doc, int index, double dpi, double zoom) {
+QImage renderPage(const PreparedDocument& doc, int index, double dpi, double zoom, const QColor& paper) {
     const double scale = dpi * zoom / kDotsPerInch;
     const QSize px(std::max(1, int(std::ceil(doc.pageSize().width() * scale))),
                    std::max(1, int(std::ceil(doc.pageSize().height() * scale))));
@@ -49,7 +49,7 @@ QImage renderPage(const PreparedDocument& doc, int index, double dpi, double zoo
     const int dpm = int(std::lround(dpi * zoom / 0.0254));
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);
-    img.fill(Qt::white);
+    img.fill(paper);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

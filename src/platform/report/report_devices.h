@@ -4,6 +4,7 @@
 #include "report_generator.h"
 #include "report_global.h"
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -15,8 +16,10 @@ class QPagedPaintDevice;
 
 namespace talmo::report {
 
-// Screen: page index (0-based) as an image at dpi × zoom on white paper.
-TALMO_REPORT_API QImage renderPage(const PreparedDocument& doc, int index, double dpi = 96, double zoom = 1.0);
+// Screen: page index (0-based) as an image at dpi × zoom on paper of the
+// given colour. The viewer's pages and thumbnails are drawn through it.
+TALMO_REPORT_API QImage renderPage(const PreparedDocument& doc, int index, double dpi = 96, double zoom = 1.0,
+                                   const QColor& paper = Qt::white);
 
 struct TALMO_REPORT_API PrintOptions {
     bool showDialog = false;

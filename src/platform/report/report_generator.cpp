@@ -454,7 +454,7 @@ QString Impl::objectText(const ReportObject& o, DrawCommand& cmd) {
             return {};
         case SystemVariableType::PageNofM:
             cmd.dynamic = DrawCommand::PageNofM;
-            return s.displayFormat().isEmpty() ? QStringLiteral("Página %1 de %2") : s.displayFormat();
+            return s.displayFormat().isEmpty() ? loc.texts.pageOfPages : s.displayFormat();
         }
         return {};
     }

@@ -16,6 +16,7 @@ void ReportJob::start() {
     gen_ = std::make_unique<ReportGenerator>(report_);
     gen_->setProgress([this](int pages) { emit progress(pages); });
     published_ = -1;
+    laidOut_ = -1;
     running_ = true;
     // The first page is laid out right away: nothing to wait for.
     tick();
@@ -49,6 +50,11 @@ void ReportJob::tick() {
 }
 
 void ReportJob::publish() {
+    const int pages = gen_->document().pageCount();
+    if (pages != laidOut_) {
+        laidOut_ = pages;
+        emit pagesLaidOut(pages);
+    }
     const int ready = gen_->document().readyPageCount();
     if (ready != published_) {
         published_ = ready;
@@ -62,7 +68,14 @@ void ReportJob::runToEnd() {
     if (!running_)
         return;
     timer_.stop();
-    gen_->run();
+    try {
+        gen_->run();
+    } catch (...) {
+        // The caller takes the failure; the job is over either way.
+        running_ = false;
+        publish();
+        throw;
+    }
     publish();
     running_ = false;
     emit finished(gen_->isCancelled());

@@ -1,6 +1,7 @@
 #pragma once
 // Generation in the background of the event loop, for viewers: a few pages
 // per timer tick, so the window stays responsive and page 1 shows at once.
+// The one generation loop of the engine; ReportViewer runs on it.
 #include "prepared_document.h"
 #include "report_generator.h"
 #include "report_global.h"
@@ -35,6 +36,9 @@ public:
 signals:
     // More pages can be shown (count of ready pages).
     void pagesReady(int readyPages);
+    // More pages are laid out (count), once per tick; with "page N of M"
+    // before they are ready (their count shows as unknown until the end).
+    void pagesLaidOut(int pages);
     // Pages laid out so far.
     void progress(int pages);
     void finished(bool cancelled);
@@ -50,6 +54,7 @@ private:
     QTimer timer_;
     int sliceMs_ = 30;
     int published_ = -1;
+    int laidOut_ = -1;
     bool running_ = false;
 };
 

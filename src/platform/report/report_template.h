@@ -195,7 +195,7 @@ public:
     SystemVariableType variable() const { return var_; }
     void setVariable(SystemVariableType v) { var_ = v; }
     // Date-time pattern ("dd/mm/yyyy hh:nn"); for PageNofM the text with %1
-    // (page) and %2 (count), by default "Página %1 de %2".
+    // (page) and %2 (count), by default the report locale's pageOfPages.
     const QString& displayFormat() const { return format_; }
     void setDisplayFormat(const QString& f) { format_ = f; }
     bool needsPageCount() const { return var_ == SystemVariableType::PageCount || var_ == SystemVariableType::PageNofM; }

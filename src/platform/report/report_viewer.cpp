@@ -1,211 +1,66 @@
 #include "report_viewer.h"
 
 #include "report_devices.h"
-#include "report_generator.h"
+#include "report_job.h"
 #include "report_template.h"
+#include "viewer_outline.h"
+#include "viewer_page_view.h"
+#include "viewer_search.h"
+#include "viewer_thumbnails.h"
 
-#include <QAbstractListModel>
-#include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QHash>
-#include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QPainter>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTimer>
-#include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <cmath>
 #include <list>
-#include <map>
+#include <optional>
+#include <utility>
 
 namespace talmo::report {
 
 namespace {
 
 constexpr int kCachedImages = 6;
-constexpr int kThumbWidth = 120;
-
-// Group-heading objects of a report: name (lower case) → nesting level.
-void collectHeadings(const ReportBody& body, int depth, QHash<QString, int>& out) {
-    int level = depth;
-    for (const auto& g : body.groups()) {
-        for (const auto& o : g->header().objects())
-            if (o->kind() == ObjectKind::DBText || o->kind() == ObjectKind::DBMemo)
-                out.insert(o->name().toLower(), level);
-        ++level;
-    }
-    for (Band* b : body.bands())
-        for (const auto& o : b->objects())
-            if (auto* sub = dynamic_cast<const SubReport*>(o.get()))
-                collectHeadings(sub->child(), level, out);
-}
 
 } // namespace
 
-// The scroll box that shows the current page.
-class PageView : public QAbstractScrollArea {
-public:
-    explicit PageView(ReportViewer* viewer) : QAbstractScrollArea(viewer), v(viewer) {
-        setFrameShape(QFrame::NoFrame);
-        setFocusPolicy(Qt::ClickFocus);
-        // Always there, so fitting the page width does not move the bar in and out.
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        viewport()->setAutoFillBackground(false);
-    }
-
-    QSizeF pageSizeDots() const;
-    QSize pagePixels() const {
-        const QSizeF s = pageSizeDots() * (v->pixelsPerInch() / kDotsPerInch);
-        // Rounded down: a page fitted to the width must not bring up the horizontal bar.
-        return QSize(std::max(1, int(s.width() + 1e-6)), std::max(1, int(s.height() + 1e-6)));
-    }
-    QSize contentSize() const {
-        const QSize p = pagePixels();
-        return QSize(p.width() + 2 * v->gap_, p.height() + 2 * v->gap_);
-    }
-    // Top left of the page in viewport coordinates.
-    QPoint pageOrigin() const {
-        const QSize p = pagePixels();
-        const int vw = viewport()->width();
-        const int x = p.width() + 2 * v->gap_ <= vw ? (vw - p.width()) / 2 : v->gap_ - horizontalScrollBar()->value();
-        return QPoint(x, v->gap_ - verticalScrollBar()->value());
-    }
-
-    void updateBars() {
-        const QSize c = contentSize();
-        const QSize vp = viewport()->size();
-        QScrollBar* vb = verticalScrollBar();
-        QScrollBar* hb = horizontalScrollBar();
-        vb->setRange(0, std::max(0, c.height() - vp.height()));
-        vb->setPageStep(std::max(1, vp.height()));
-        vb->setSingleStep(v->increment_);
-        hb->setRange(0, std::max(0, c.width() - vp.width()));
-        hb->setPageStep(std::max(1, vp.width()));
-        hb->setSingleStep(v->increment_);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(viewport());
-        p.fillRect(viewport()->rect(), v->background_);
-        const PreparedDocument* doc = v->document();
-        if (!doc || v->current_ < 0 || v->current_ >= doc->pageCount())
-            return;
-        const QPoint o = pageOrigin();
-        const QImage img = v->pageImage(v->current_, v->pixelsPerInch());
-        const QRect r(o, img.size());
-        p.fillRect(r.translated(3, 3), QColor(0, 0, 0, 90));
-        p.drawImage(o, img);
-        p.setPen(QColor(64, 64, 64));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
-        if (v->currentMatchPage() == v->current_) {
-            const double k = v->pixelsPerInch() / kDotsPerInch;
-            const QRectF m = v->currentMatchRect();
-            const QRectF hr(o.x() + m.x() * k - 1, o.y() + m.y() * k - 1, m.width() * k + 2, m.height() * k + 2);
-            p.fillRect(hr, QColor(255, 230, 0, 110));
-            p.setPen(QColor(230, 120, 0));
-            p.drawRect(hr);
-        }
-    }
-    void resizeEvent(QResizeEvent* e) override {
-        QAbstractScrollArea::resizeEvent(e);
-        v->relayout();
-    }
-    void scrollContentsBy(int, int) override { viewport()->update(); }
-    void wheelEvent(QWheelEvent* e) override {
-        // Scrolling on past the end of a page turns it.
-        QScrollBar* vb = verticalScrollBar();
-        const int dy = e->angleDelta().y();
-        if (dy < 0 && vb->value() == vb->maximum() && v->current_ + 1 < v->pageCount()) {
-            v->nextPage();
-            e->accept();
-            return;
-        }
-        if (dy > 0 && vb->value() == 0 && v->current_ > 0) {
-            v->priorPage();
-            vb->setValue(vb->maximum());
-            e->accept();
-            return;
-        }
-        QAbstractScrollArea::wheelEvent(e);
-    }
-
-private:
-    ReportViewer* v;
-};
-
-// Thumbnails, rendered when the list asks for them.
-class ThumbModel : public QAbstractListModel {
-public:
-    explicit ThumbModel(ReportViewer* viewer) : QAbstractListModel(viewer), v(viewer) {}
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows; }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rows)
-            return {};
-        if (role == Qt::DisplayRole)
-            return QString::number(index.row() + 1);
-        if (role == Qt::ToolTipRole)
-            return QStringLiteral("Página %1").arg(index.row() + 1);
-        if (role == Qt::DecorationRole) {
-            auto it = cache.find(index.row());
-            if (it == cache.end()) {
-                const PreparedDocument* doc = v->document();
-                const double ppi = kThumbWidth / std::max(1.0, doc->pageSize().width() / kDotsPerInch);
-                it = cache.emplace(index.row(), QPixmap::fromImage(renderPage(*doc, index.row(), ppi))).first;
-            }
-            return it->second;
-        }
-        return {};
-    }
-    void grow(int n) {
-        if (n <= rows)
-            return;
-        beginInsertRows({}, rows, n - 1);
-        rows = n;
-        endInsertRows();
-    }
-    void reset() {
-        beginResetModel();
-        rows = 0;
-        cache.clear();
-        endResetModel();
-    }
-    void invalidate() {
-        cache.clear();
-        if (rows > 0)
-            emit dataChanged(index(0), index(rows - 1), {Qt::DecorationRole});
-    }
-
-private:
-    ReportViewer* v;
-    int rows = 0;
-    mutable std::map<int, QPixmap> cache;
-};
-
 struct ReportViewer::Private {
+    ReportViewer* q;
+
+    Report* report = nullptr;
+    std::unique_ptr<ReportJob> job;
+    int generations = 0;
+    int sliceMs = 30;
+    int shown = 0;    // pages handed to the views
+    int current = -1; // page index
+    int pending = -1; // page index to go to when it arrives; INT_MAX: the last
+    bool completeSeen = false;
+    // A failure of the first slice, laid out while printToDevices() runs.
+    bool starting = false;
+    std::exception_ptr startFailure;
+    ZoomSetting zoomSetting = ZoomSetting::zsPageWidth;
+    int zoomPercentage = 100;
+    int increment = 20;
+    int gap = 30;
+    QColor background;
+    QColor pageColor;
+    QString status;
+    std::optional<ReportTexts> texts; // set by the caller
+    FailureHandler failureHandler;
+    PrintHandler printHandler;
+
     PageView* view = nullptr;
     QSplitter* splitter = nullptr;
     QTabWidget* side = nullptr;
-    QListView* thumbs = nullptr;
-    ThumbModel* thumbModel = nullptr;
-    QTreeWidget* outline = nullptr;
-    QWidget* searchBar = nullptr;
-    QLineEdit* searchEdit = nullptr;
-    QLabel* searchInfo = nullptr;
-    QTimer timer;
+    ThumbnailList* thumbs = nullptr;
+    OutlineTree* outline = nullptr;
+    SearchBar* search = nullptr;
     bool thumbsOn = true, outlineOn = true;
 
     struct CachedImage {
@@ -213,380 +68,340 @@ struct ReportViewer::Private {
         int key;
         QImage image;
     };
-    mutable std::list<CachedImage> cache;
+    std::list<CachedImage> cache;
 
-    QHash<QString, int> headings;
-    struct Match {
-        int page;
-        QRectF rect;
-    };
-    QString term;
-    std::vector<Match> matches;
-    int match = -1;
+    explicit Private(ReportViewer* viewer) : q(viewer) {}
+
+    const PreparedDocument* document() const { return job ? &job->document() : nullptr; }
+    bool generating() const { return job && job->isRunning(); }
+    ReportTexts words() const {
+        if (texts)
+            return *texts;
+        return report ? report->locale().texts : ReportTexts();
+    }
 
     void updateSide() {
         side->setTabVisible(0, thumbsOn);
         side->setTabVisible(1, outlineOn);
         side->setVisible(thumbsOn || outlineOn);
     }
+
+    void applyTexts() {
+        const ReportTexts t = words();
+        side->setTabText(0, t.thumbnails);
+        side->setTabText(1, t.outline);
+        thumbs->setPageTip(t.page);
+        outline->setPageText(t.page);
+        search->setTexts(t);
+    }
+
+    // Forgets the pages shown.
+    void resetPages() {
+        shown = 0;
+        current = -1;
+        pending = -1;
+        cache.clear();
+        thumbs->clearPages();
+        outline->clear();
+    }
+
+    void pagesArrived() {
+        const PreparedDocument& doc = job->document();
+        const int n = doc.pageCount();
+        if (n <= shown)
+            return;
+        const int from = shown;
+        shown = n;
+        thumbs->grow(n);
+        outline->addPages(doc, from, n);
+        if (current < 0) {
+            relayout(); // the page size is known now
+            setCurrent(0, true);
+        }
+        if (pending >= 0 && pending != INT_MAX && pending < n) {
+            setCurrent(pending);
+            pending = -1;
+        }
+        emit q->pagesReady(n);
+    }
+
+    void stepsFinished() {
+        const PreparedDocument& doc = job->document();
+        if (!completeSeen) {
+            completeSeen = true;
+            if (doc.needsPageCount()) {
+                // "Page n of ?" becomes "of N".
+                cache.clear();
+                thumbs->invalidate();
+                view->viewport()->update();
+            }
+        }
+        if (pending >= 0) {
+            const int target = std::min(pending, shown - 1);
+            pending = -1;
+            setCurrent(target);
+        }
+        updateStatus();
+        emit q->generationFinished(doc.wasCancelled());
+    }
+
+    void failed(std::exception_ptr failure) {
+        if (starting) {
+            startFailure = failure; // printToDevices() hands it to its caller
+            return;
+        }
+        // No caller here to take a failure: hand it on.
+        setStatus(words().failed);
+        if (failureHandler)
+            failureHandler(failure);
+    }
+
+    void setCurrent(int index, bool emitAlways = false) {
+        if (shown == 0)
+            return;
+        index = std::clamp(index, 0, shown - 1);
+        if (index == current && !emitAlways)
+            return;
+        current = index;
+        view->verticalScrollBar()->setValue(0);
+        view->viewport()->update();
+        thumbs->showPage(index);
+        emit q->pageChanged(current + 1);
+        updateStatus();
+    }
+
+    void setStatus(const QString& text) {
+        if (text == status)
+            return;
+        status = text;
+        emit q->statusChanged(status);
+    }
+
+    void updateStatus() {
+        if (!job)
+            return;
+        const ReportTexts t = words();
+        if (generating())
+            setStatus(t.generating.arg(job->document().pageCount() + 1));
+        else if (job->document().wasCancelled())
+            setStatus(t.stopped.arg(current + 1).arg(shown));
+        else if (shown > 0)
+            setStatus(t.pageOfPages.arg(current + 1).arg(shown));
+        else
+            setStatus(t.noPages);
+    }
+
+    void relayout() {
+        QScrollBar* vb = view->verticalScrollBar();
+        const double rel = vb->maximum() > 0 ? double(vb->value()) / vb->maximum() : 0.0;
+        view->updateBars();
+        vb->setValue(int(std::lround(rel * vb->maximum())));
+        view->viewport()->update();
+    }
+
+    void showMatch() {
+        const PreparedDocument::TextMatch* m = search->current();
+        if (!m) {
+            view->viewport()->update();
+            return;
+        }
+        pending = -1;
+        setCurrent(m->page);
+        // Bring the match into view, a third down the box.
+        const double k = q->pixelsPerInch() / kDotsPerInch;
+        view->verticalScrollBar()->setValue(int(gap + m->rect.top() * k - q->clientHeight() / 3));
+        const int x = int(gap + m->rect.left() * k);
+        QScrollBar* hb = view->horizontalScrollBar();
+        if (x < hb->value() || x > hb->value() + q->clientWidth() - 40)
+            hb->setValue(x - q->clientWidth() / 3);
+        view->viewport()->update();
+    }
 };
 
-ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>()) {
-    background_ = palette().color(QPalette::Dark);
-    pageColor_ = palette().color(QPalette::Base);
+ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this)) {
+    d->background = palette().color(QPalette::Dark);
+    d->pageColor = palette().color(QPalette::Base);
 
     d->splitter = new QSplitter(Qt::Horizontal, this);
     d->side = new QTabWidget(d->splitter);
     d->side->setDocumentMode(true);
     d->side->setFocusPolicy(Qt::NoFocus);
 
-    d->thumbs = new QListView;
-    d->thumbs->setObjectName(QStringLiteral("thumbnails"));
-    d->thumbModel = new ThumbModel(this);
-    d->thumbs->setModel(d->thumbModel);
-    d->thumbs->setViewMode(QListView::IconMode);
-    d->thumbs->setFlow(QListView::TopToBottom);
-    d->thumbs->setWrapping(false);
-    d->thumbs->setMovement(QListView::Static);
-    d->thumbs->setResizeMode(QListView::Adjust);
-    d->thumbs->setUniformItemSizes(true);
-    d->thumbs->setSpacing(6);
-    d->thumbs->setIconSize(QSize(kThumbWidth, kThumbWidth * 4 / 3));
-    d->thumbs->setFocusPolicy(Qt::ClickFocus);
-    d->side->addTab(d->thumbs, QStringLiteral("Miniaturas"));
-
-    d->outline = new QTreeWidget;
-    d->outline->setObjectName(QStringLiteral("outline"));
-    d->outline->setHeaderHidden(true);
-    d->outline->setFocusPolicy(Qt::ClickFocus);
-    d->side->addTab(d->outline, QStringLiteral("Estrutura"));
+    d->thumbs = new ThumbnailList([this] { return d->document(); });
+    d->thumbs->setPaperColor(d->pageColor);
+    d->side->addTab(d->thumbs, QString());
+    d->outline = new OutlineTree;
+    d->side->addTab(d->outline, QString());
 
     auto* right = new QWidget(d->splitter);
     auto* rl = new QVBoxLayout(right);
     rl->setContentsMargins(0, 0, 0, 0);
     rl->setSpacing(0);
-    d->searchBar = new QWidget(right);
-    auto* sl = new QHBoxLayout(d->searchBar);
-    sl->setContentsMargins(4, 2, 4, 2);
-    d->searchEdit = new QLineEdit(d->searchBar);
-    d->searchEdit->setObjectName(QStringLiteral("searchText"));
-    d->searchEdit->setPlaceholderText(QStringLiteral("Localizar no relatório"));
-    d->searchEdit->setClearButtonEnabled(true);
-    d->searchEdit->setFocusPolicy(Qt::ClickFocus);
-    d->searchEdit->setMaximumWidth(260);
-    auto* prev = new QToolButton(d->searchBar);
-    prev->setArrowType(Qt::UpArrow);
-    prev->setToolTip(QStringLiteral("Ocorrência anterior"));
-    prev->setFocusPolicy(Qt::NoFocus);
-    auto* next = new QToolButton(d->searchBar);
-    next->setArrowType(Qt::DownArrow);
-    next->setToolTip(QStringLiteral("Próxima ocorrência"));
-    next->setFocusPolicy(Qt::NoFocus);
-    d->searchInfo = new QLabel(d->searchBar);
-    sl->addWidget(d->searchEdit);
-    sl->addWidget(prev);
-    sl->addWidget(next);
-    sl->addWidget(d->searchInfo);
-    sl->addStretch(1);
-    rl->addWidget(d->searchBar);
-    d->view = new PageView(this);
-    d->view->setParent(right);
+    d->search = new SearchBar(right);
+    rl->addWidget(d->search);
+    d->view = new PageView(this, right);
+    d->view->onResize = [this] { d->relayout(); };
     rl->addWidget(d->view, 1);
 
     d->splitter->setStretchFactor(0, 0);
     d->splitter->setStretchFactor(1, 1);
-    d->splitter->setSizes({kThumbWidth + 50, 800});
+    d->splitter->setSizes({ThumbnailList::kWidth + 50, 800});
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(d->splitter);
+    d->applyTexts();
 
-    d->timer.setInterval(0);
-    connect(&d->timer, &QTimer::timeout, this, [this] {
-        // No caller here to take a failure: stop and hand it on.
-        try {
-            tick();
-        } catch (...) {
-            d->timer.stop();
-            setStatus(QStringLiteral("Erro ao gerar o relatório."));
-            if (failureHandler_)
-                failureHandler_(std::current_exception());
-        }
+    connect(d->thumbs, &ThumbnailList::pageClicked, this, [this](int index) { gotoPage(index + 1); });
+    connect(d->outline, &OutlineTree::entryClicked, this, [this](int page, double top) {
+        gotoPage(page + 1);
+        if (top > 0)
+            d->view->verticalScrollBar()->setValue(int(top * pixelsPerInch() / kDotsPerInch));
     });
-
-    connect(d->thumbs, &QListView::clicked, this, [this](const QModelIndex& i) { gotoPage(i.row() + 1); });
-    connect(d->outline, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
-        gotoPage(item->data(0, Qt::UserRole).toInt() + 1);
-        const double y = item->data(0, Qt::UserRole + 1).toDouble();
-        if (y > 0)
-            d->view->verticalScrollBar()->setValue(int(y * pixelsPerInch() / kDotsPerInch));
-    });
-    auto search = [this] {
-        if (d->searchEdit->text() != d->term)
-            find(d->searchEdit->text());
-        else
+    connect(d->search, &SearchBar::findRequested, this, [this](const QString& text) { find(text); });
+    connect(d->search, &SearchBar::stepRequested, this, [this](bool forward) {
+        if (forward)
             findNext();
-    };
-    connect(d->searchEdit, &QLineEdit::returnPressed, this, search);
-    connect(next, &QToolButton::clicked, this, search);
-    connect(prev, &QToolButton::clicked, this, [this] {
-        if (d->searchEdit->text() != d->term)
-            find(d->searchEdit->text());
         else
             findPrevious();
     });
 }
 
-ReportViewer::~ReportViewer() { d->timer.stop(); }
+ReportViewer::~ReportViewer() { d->job.reset(); }
 
 // --- generation -----------------------------------------------------------------
 
 void ReportViewer::setReport(Report* report) {
-    d->timer.stop();
-    gen_.reset();
-    report_ = report;
-    d->headings.clear();
-    if (report_)
-        collectHeadings(*report_, 0, d->headings);
-    shown_ = 0;
-    current_ = -1;
-    pending_ = -1;
-    d->cache.clear();
-    d->thumbModel->reset();
-    d->outline->clear();
-    d->matches.clear();
-    d->match = -1;
-    relayout();
+    d->job.reset();
+    d->report = report;
+    d->outline->setReport(report);
+    d->resetPages();
+    d->search->clear(true);
+    d->applyTexts();
+    d->relayout();
 }
 
-const PreparedDocument* ReportViewer::document() const { return gen_ ? &gen_->document() : nullptr; }
+Report* ReportViewer::report() const { return d->report; }
 
-bool ReportViewer::isGenerating() const { return gen_ && d->timer.isActive(); }
+const PreparedDocument* ReportViewer::document() const { return d->document(); }
+
+bool ReportViewer::isGenerating() const { return d->generating(); }
+
+int ReportViewer::generationCount() const { return d->generations; }
+
+void ReportViewer::setGenerationSlice(int ms) {
+    d->sliceMs = ms;
+    if (d->job)
+        d->job->setSliceMs(ms);
+}
+
+void ReportViewer::setFailureHandler(FailureHandler handler) { d->failureHandler = std::move(handler); }
 
 void ReportViewer::printToDevices() {
-    if (!report_)
+    if (!d->report)
         return;
-    d->timer.stop();
-    gen_ = std::make_unique<ReportGenerator>(*report_);
-    ++generations_;
-    shown_ = 0;
-    current_ = -1;
-    pending_ = -1;
-    completeSeen_ = false;
-    d->cache.clear();
-    d->thumbModel->reset();
-    d->outline->clear();
-    d->matches.clear();
-    d->match = -1;
-    d->term.clear();
-    setStatus(QStringLiteral("Gerando a página 1..."));
-    d->timer.start(); // before the first slice: it may finish the work and stop it
-    try {
-        tick();
-    } catch (...) {
-        d->timer.stop();
-        setStatus(QStringLiteral("Erro ao gerar o relatório."));
-        throw;
-    }
-}
+    d->job.reset();
+    ++d->generations;
+    d->resetPages();
+    d->completeSeen = false;
+    d->search->clear(false);
+    d->setStatus(d->words().generating.arg(1));
 
-void ReportViewer::tick() {
-    if (!gen_)
-        return;
-    QElapsedTimer t;
-    t.start();
-    bool more = true;
-    do {
-        more = gen_->step();
-    } while (more && t.elapsed() < sliceMs_);
-    pagesArrived();
-    if (!more)
-        stepsFinished();
-    else
-        updateStatus();
+    d->job = std::make_unique<ReportJob>(*d->report);
+    ReportJob* job = d->job.get();
+    job->setSliceMs(d->sliceMs);
+    connect(job, &ReportJob::pagesLaidOut, this, [this] {
+        d->pagesArrived();
+        if (d->generating())
+            d->updateStatus();
+    });
+    connect(job, &ReportJob::finished, this, [this] { d->stepsFinished(); });
+    connect(job, &ReportJob::failed, this, [this](std::exception_ptr e) { d->failed(e); });
+
+    // The first slice runs now: its failure goes to the caller.
+    d->starting = true;
+    d->startFailure = nullptr;
+    job->start();
+    d->starting = false;
+    if (std::exception_ptr e = std::exchange(d->startFailure, nullptr)) {
+        d->setStatus(d->words().failed);
+        std::rethrow_exception(e);
+    }
 }
 
 void ReportViewer::finishGeneration() {
-    if (!isGenerating())
-        return;
-    d->timer.stop();
-    gen_->run();
-    pagesArrived();
-    stepsFinished();
+    if (isGenerating())
+        d->job->runToEnd();
 }
 
 void ReportViewer::cancelGeneration() {
-    if (!isGenerating())
-        return;
-    gen_->cancel();
-    gen_->step();
-    pagesArrived();
-    stepsFinished();
-}
-
-void ReportViewer::pagesArrived() {
-    const int n = gen_->document().pageCount();
-    if (n <= shown_)
-        return;
-    const int from = shown_;
-    shown_ = n;
-    d->thumbModel->grow(n);
-    // Outline: one entry per page, under it the group headings printed there.
-    const PreparedDocument& doc = gen_->document();
-    for (int i = from; i < n; ++i) {
-        auto* pageItem = new QTreeWidgetItem(d->outline, {QStringLiteral("Página %1").arg(i + 1)});
-        pageItem->setData(0, Qt::UserRole, i);
-        std::vector<std::pair<int, QTreeWidgetItem*>> stack;
-        QTreeWidgetItem* last = nullptr;
-        int lastLevel = -1;
-        double lastTop = -1;
-        for (const DrawCommand& c : doc.page(i).commands) {
-            if (c.kind != DrawCommand::Text)
-                continue;
-            auto h = d->headings.constFind(c.objectName.toLower());
-            if (h == d->headings.constEnd())
-                continue;
-            const QString text = commandText(c, i + 1, 0).simplified();
-            if (text.isEmpty())
-                continue;
-            // Several fields of one heading line make one entry.
-            if (last && lastLevel == *h && std::abs(c.rect.top() - lastTop) < 1.0) {
-                last->setText(0, last->text(0) + QStringLiteral(" - ") + text);
-                continue;
-            }
-            while (!stack.empty() && stack.back().first >= *h)
-                stack.pop_back();
-            QTreeWidgetItem* parent = stack.empty() ? pageItem : stack.back().second;
-            last = new QTreeWidgetItem(parent, {text});
-            last->setData(0, Qt::UserRole, i);
-            last->setData(0, Qt::UserRole + 1, c.rect.top());
-            stack.emplace_back(*h, last);
-            lastLevel = *h;
-            lastTop = c.rect.top();
-        }
-    }
-    if (current_ < 0) {
-        relayout(); // the page size is known now
-        setCurrent(0, true);
-    }
-    if (pending_ >= 0 && pending_ != INT_MAX && pending_ < n) {
-        setCurrent(pending_);
-        pending_ = -1;
-    }
-    emit pagesReady(n);
-}
-
-void ReportViewer::stepsFinished() {
-    d->timer.stop();
-    const PreparedDocument& doc = gen_->document();
-    if (!completeSeen_) {
-        completeSeen_ = true;
-        if (doc.needsPageCount()) {
-            // "Page n of ?" becomes "of N".
-            d->cache.clear();
-            d->thumbModel->invalidate();
-            d->view->viewport()->update();
-        }
-    }
-    if (pending_ >= 0) {
-        const int target = std::min(pending_, shown_ - 1);
-        pending_ = -1;
-        setCurrent(target);
-    }
-    updateStatus();
-    emit generationFinished(doc.wasCancelled());
+    if (isGenerating())
+        d->job->cancel();
 }
 
 // --- paging -------------------------------------------------------------------------
 
-int ReportViewer::pageCount() const { return shown_; }
+int ReportViewer::pageCount() const { return d->shown; }
 
-void ReportViewer::setCurrent(int index, bool emitAlways) {
-    if (shown_ == 0)
-        return;
-    index = std::clamp(index, 0, shown_ - 1);
-    if (index == current_ && !emitAlways)
-        return;
-    current_ = index;
-    d->view->verticalScrollBar()->setValue(0);
-    d->view->viewport()->update();
-    {
-        const QSignalBlocker block(d->thumbs->selectionModel());
-        d->thumbs->setCurrentIndex(d->thumbModel->index(index));
-    }
-    emit pageChanged(current_ + 1);
-    updateStatus();
-}
+int ReportViewer::absolutePageNo() const { return d->current + 1; }
 
 void ReportViewer::firstPage() {
-    pending_ = -1;
-    setCurrent(0);
+    d->pending = -1;
+    d->setCurrent(0);
 }
 
 void ReportViewer::priorPage() {
-    pending_ = -1;
-    setCurrent(current_ - 1);
+    d->pending = -1;
+    d->setCurrent(d->current - 1);
 }
 
 void ReportViewer::nextPage() {
-    pending_ = -1;
-    setCurrent(current_ + 1);
+    d->pending = -1;
+    d->setCurrent(d->current + 1);
 }
 
 void ReportViewer::lastPage() {
-    pending_ = isGenerating() ? INT_MAX : -1;
-    setCurrent(shown_ - 1);
+    d->pending = isGenerating() ? INT_MAX : -1;
+    d->setCurrent(d->shown - 1);
 }
 
 void ReportViewer::gotoPage(int absolutePage) {
-    pending_ = -1;
+    d->pending = -1;
     const int index = absolutePage - 1;
-    if (index >= shown_ && isGenerating()) {
-        pending_ = index;
+    if (index >= d->shown && isGenerating()) {
+        d->pending = index;
         return;
     }
-    setCurrent(index);
+    d->setCurrent(index);
 }
 
 // --- zoom, scroll box --------------------------------------------------------------
 
-QSizeF PageView::pageSizeDots() const {
-    if (const PreparedDocument* doc = v->document(); doc && !doc->pageSize().isEmpty())
-        return doc->pageSize();
-    if (v->report_)
-        return v->report_->orientedPaperSize() * v->report_->dotsPerUnit();
-    return QSizeF(8.5 * kDotsPerInch, 11 * kDotsPerInch);
-}
-
 double ReportViewer::pixelsPerInch() const {
     const double screen = logicalDpiX() > 0 ? logicalDpiX() : 96.0;
     const QSizeF page = d->view->pageSizeDots() / kDotsPerInch;
-    const double vw = d->view->viewport()->width() - 2 * gap_;
-    const double vh = d->view->viewport()->height() - 2 * gap_;
-    double ppi = screen * zoomPercentage_ / 100.0;
-    if (zoomSetting_ == ZoomSetting::zsPageWidth)
+    const double vw = d->view->viewport()->width() - 2 * d->gap;
+    const double vh = d->view->viewport()->height() - 2 * d->gap;
+    double ppi = screen * d->zoomPercentage / 100.0;
+    if (d->zoomSetting == ZoomSetting::zsPageWidth)
         ppi = vw / page.width();
-    else if (zoomSetting_ == ZoomSetting::zsWholePage)
+    else if (d->zoomSetting == ZoomSetting::zsWholePage)
         ppi = std::min(vw / page.width(), vh / page.height());
     return std::max(2.0, ppi);
 }
 
+ZoomSetting ReportViewer::zoomSetting() const { return d->zoomSetting; }
+
 void ReportViewer::setZoomSetting(ZoomSetting setting) {
-    zoomSetting_ = setting;
-    relayout();
+    d->zoomSetting = setting;
+    d->relayout();
 }
+
+int ReportViewer::zoomPercentage() const { return d->zoomPercentage; }
 
 void ReportViewer::setZoomPercentage(int percent) {
-    zoomPercentage_ = std::max(1, percent);
-    zoomSetting_ = ZoomSetting::zsPercentage;
-    relayout();
-}
-
-void ReportViewer::relayout() {
-    QScrollBar* vb = d->view->verticalScrollBar();
-    const double rel = vb->maximum() > 0 ? double(vb->value()) / vb->maximum() : 0.0;
-    d->view->updateBars();
-    vb->setValue(int(std::lround(rel * vb->maximum())));
-    d->view->viewport()->update();
+    d->zoomPercentage = std::max(1, percent);
+    d->zoomSetting = ZoomSetting::zsPercentage;
+    d->relayout();
 }
 
 QScrollBar* ReportViewer::verticalBar() const { return d->view->verticalScrollBar(); }
@@ -595,24 +410,32 @@ int ReportViewer::clientHeight() const { return d->view->viewport()->height(); }
 int ReportViewer::clientWidth() const { return d->view->viewport()->width(); }
 int ReportViewer::verticalRange() const { return std::max(d->view->contentSize().height(), clientHeight()); }
 int ReportViewer::horizontalRange() const { return std::max(d->view->contentSize().width(), clientWidth()); }
+int ReportViewer::scrollIncrement() const { return d->increment; }
 
 // --- appearance ----------------------------------------------------------------------
 
 void ReportViewer::setBackgroundColor(const QColor& c) {
-    background_ = c;
+    d->background = c;
     d->view->viewport()->update();
 }
+
+QColor ReportViewer::backgroundColor() const { return d->background; }
 
 void ReportViewer::setPageColor(const QColor& c) {
-    pageColor_ = c;
+    d->pageColor = c;
     d->cache.clear();
+    d->thumbs->setPaperColor(c);
     d->view->viewport()->update();
 }
 
+QColor ReportViewer::pageColor() const { return d->pageColor; }
+
 void ReportViewer::setPageGap(int pixels) {
-    gap_ = std::max(0, pixels);
-    relayout();
+    d->gap = std::max(0, pixels);
+    d->relayout();
 }
+
+int ReportViewer::pageGap() const { return d->gap; }
 
 void ReportViewer::setThumbnailsVisible(bool visible) {
     d->thumbsOn = visible;
@@ -626,8 +449,8 @@ void ReportViewer::setOutlineVisible(bool visible) {
 }
 bool ReportViewer::outlineVisible() const { return d->outlineOn; }
 
-void ReportViewer::setSearchVisible(bool visible) { d->searchBar->setVisible(visible); }
-bool ReportViewer::searchVisible() const { return !d->searchBar->isHidden(); }
+void ReportViewer::setSearchVisible(bool visible) { d->search->setVisible(visible); }
+bool ReportViewer::searchVisible() const { return !d->search->isHidden(); }
 
 QImage ReportViewer::pageImage(int index, double ppi) const {
     const int key = int(std::lround(ppi * 100));
@@ -639,19 +462,7 @@ QImage ReportViewer::pageImage(int index, double ppi) const {
     const PreparedDocument* doc = document();
     if (!doc || index < 0 || index >= doc->pageCount())
         return {};
-    const double scale = ppi / kDotsPerInch;
-    const QSize px(std::max(1, int(std::ceil(doc->pageSize().width() * scale))),
-                   std::max(1, int(std::ceil(doc->pageSize().height() * scale))));
-    QImage img(px, QImage::Format_RGB32);
-    img.fill(pageColor_);
-    {
-        QPainter p(&img);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.scale(scale, scale);
-        doc->paintPage(index, p);
-    }
+    QImage img = renderPage(*doc, index, ppi, 1.0, d->pageColor);
     d->cache.push_front({index, key, img});
     if (int(d->cache.size()) > kCachedImages)
         d->cache.pop_back();
@@ -661,103 +472,60 @@ QImage ReportViewer::pageImage(int index, double ppi) const {
 // --- search ------------------------------------------------------------------------------
 
 int ReportViewer::find(const QString& text) {
-    d->term = text;
-    d->matches.clear();
-    d->match = -1;
-    if (d->searchEdit->text() != text)
-        d->searchEdit->setText(text);
-    const PreparedDocument* doc = document();
-    if (doc && !text.isEmpty()) {
-        const int total = doc->isComplete() ? doc->pageCount() : 0;
-        for (int i = 0; i < shown_; ++i)
-            for (const DrawCommand& c : doc->page(i).commands)
-                if (c.kind == DrawCommand::Text &&
-                    commandText(c, doc->page(i).number, total).contains(text, Qt::CaseInsensitive))
-                    d->matches.push_back({i, c.rect});
-    }
-    for (size_t i = 0; i < d->matches.size(); ++i)
-        if (d->matches[i].page >= current_) {
-            d->match = int(i);
-            break;
-        }
-    if (d->match < 0 && !d->matches.empty())
-        d->match = 0;
-    showMatch();
-    return int(d->matches.size());
+    const int found = d->search->find(document(), text, d->shown, d->current);
+    d->showMatch();
+    return found;
 }
 
 bool ReportViewer::findNext() {
-    if (d->matches.empty())
+    if (!d->search->step(true))
         return false;
-    d->match = (d->match + 1) % int(d->matches.size());
-    showMatch();
+    d->showMatch();
     return true;
 }
 
 bool ReportViewer::findPrevious() {
-    if (d->matches.empty())
+    if (!d->search->step(false))
         return false;
-    d->match = (d->match + int(d->matches.size()) - 1) % int(d->matches.size());
-    showMatch();
+    d->showMatch();
     return true;
 }
 
-int ReportViewer::currentMatchPage() const { return d->match >= 0 ? d->matches[size_t(d->match)].page : -1; }
-QRectF ReportViewer::currentMatchRect() const { return d->match >= 0 ? d->matches[size_t(d->match)].rect : QRectF(); }
-
-void ReportViewer::showMatch() {
-    if (d->match < 0) {
-        d->searchInfo->setText(d->term.isEmpty() ? QString() : QStringLiteral("Não encontrado"));
-        d->view->viewport()->update();
-        return;
-    }
-    d->searchInfo->setText(QStringLiteral("%1 de %2").arg(d->match + 1).arg(d->matches.size()));
-    const auto& m = d->matches[size_t(d->match)];
-    pending_ = -1;
-    setCurrent(m.page);
-    // Bring the match into view, a third down the box.
-    const double k = pixelsPerInch() / kDotsPerInch;
-    d->view->verticalScrollBar()->setValue(int(gap_ + m.rect.top() * k - clientHeight() / 3));
-    const int x = int(gap_ + m.rect.left() * k);
-    QScrollBar* hb = d->view->horizontalScrollBar();
-    if (x < hb->value() || x > hb->value() + clientWidth() - 40)
-        hb->setValue(x - clientWidth() / 3);
-    d->view->viewport()->update();
+int ReportViewer::currentMatchPage() const {
+    const PreparedDocument::TextMatch* m = d->search->current();
+    return m ? m->page : -1;
 }
 
-// --- status, print --------------------------------------------------------------------------
-
-void ReportViewer::setStatus(const QString& text) {
-    if (text == status_)
-        return;
-    status_ = text;
-    emit statusChanged(status_);
+QRectF ReportViewer::currentMatchRect() const {
+    const PreparedDocument::TextMatch* m = d->search->current();
+    return m ? m->rect : QRectF();
 }
 
-void ReportViewer::updateStatus() {
-    if (!gen_)
-        return;
-    if (d->timer.isActive())
-        setStatus(QStringLiteral("Gerando a página %1...").arg(gen_->document().pageCount() + 1));
-    else if (gen_->document().wasCancelled())
-        setStatus(QStringLiteral("Geração interrompida: página %1 de %2").arg(current_ + 1).arg(shown_));
-    else if (shown_ > 0)
-        setStatus(QStringLiteral("Página %1 de %2").arg(current_ + 1).arg(shown_));
-    else
-        setStatus(QStringLiteral("Nenhuma página"));
+// --- words, status, print --------------------------------------------------------------------
+
+void ReportViewer::setTexts(const ReportTexts& texts) {
+    d->texts = texts;
+    d->applyTexts();
+    d->updateStatus();
 }
+
+ReportTexts ReportViewer::texts() const { return d->words(); }
+
+QString ReportViewer::statusText() const { return d->status; }
+
+void ReportViewer::setPrintHandler(PrintHandler handler) { d->printHandler = std::move(handler); }
 
 bool ReportViewer::print() {
-    if (!gen_)
+    if (!d->job)
         printToDevices();
-    if (!gen_)
+    if (!d->job)
         return false;
     finishGeneration();
-    const PreparedDocument& doc = gen_->document();
+    const PreparedDocument& doc = d->job->document();
     if (doc.pageCount() == 0)
         return false;
-    if (printHandler_)
-        return printHandler_(doc, this);
+    if (d->printHandler)
+        return d->printHandler(doc, this);
     PrintOptions options;
     options.showDialog = true;
     options.parent = this;

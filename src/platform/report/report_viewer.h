@@ -9,11 +9,14 @@
 // hidden.
 //
 // printToDevices() lays out the first page at once and the rest a few pages
-// per turn of the event loop, so the first page shows while the rest is
-// still being laid out and the window stays responsive. Pages are rendered
-// when they are on screen; a few images are cached.
+// per turn of the event loop (through ReportJob), so the first page shows
+// while the rest is still being laid out and the window stays responsive.
+// Pages and thumbnails are rendered by renderPage when they are on screen; a
+// few images are cached. Its words come from setTexts(), else from the
+// report's locale.
 #include "prepared_document.h"
 #include "report_global.h"
+#include "report_texts.h"
 
 #include <QColor>
 #include <QString>
@@ -27,8 +30,6 @@ class QScrollBar;
 namespace talmo::report {
 
 class Report;
-class ReportGenerator;
-class PageView;
 
 enum class ZoomSetting { zsWholePage, zsPageWidth, zsPercentage };
 
@@ -41,7 +42,7 @@ public:
     // --- report ----------------------------------------------------------------
     // The report must outlive the viewer (or be detached with nullptr).
     void setReport(Report* report);
-    Report* report() const { return report_; }
+    Report* report() const;
     // Lays out the attached report's pages into the viewer, again if it was
     // done before. The first page is laid out before this returns (its
     // failures propagate to the caller); the rest follows on the event loop.
@@ -51,13 +52,13 @@ public:
     void cancelGeneration();
     bool isGenerating() const;
     // How many generations printToDevices() started.
-    int generationCount() const { return generations_; }
+    int generationCount() const;
     // Time spent laying out per turn of the event loop (0: one page a turn).
-    void setGenerationSlice(int ms) { sliceMs_ = ms; }
+    void setGenerationSlice(int ms);
     // Failures of the pages laid out on the event loop go here (there is no
     // caller to take them); without a handler they are only shown in the status.
     using FailureHandler = std::function<void(std::exception_ptr)>;
-    void setFailureHandler(FailureHandler handler) { failureHandler_ = std::move(handler); }
+    void setFailureHandler(FailureHandler handler);
     // The pages so far; null before the first generation.
     const PreparedDocument* document() const;
 
@@ -65,7 +66,7 @@ public:
     // Pages that can be shown now.
     int pageCount() const;
     // Current page, 1-based; 0 while there is none.
-    int absolutePageNo() const { return current_ + 1; }
+    int absolutePageNo() const;
     void firstPage();
     void priorPage();
     void nextPage();
@@ -77,9 +78,9 @@ public:
     void gotoPage(int absolutePage);
 
     // --- zoom ------------------------------------------------------------------
-    ZoomSetting zoomSetting() const { return zoomSetting_; }
+    ZoomSetting zoomSetting() const;
     void setZoomSetting(ZoomSetting setting);
-    int zoomPercentage() const { return zoomPercentage_; }
+    int zoomPercentage() const;
     // Also switches the zoom setting to percentage.
     void setZoomPercentage(int percent);
     // Screen pixels per paper inch at the current zoom.
@@ -96,16 +97,16 @@ public:
     int verticalRange() const;
     int horizontalRange() const;
     // Step of the arrow keys.
-    int scrollIncrement() const { return increment_; }
+    int scrollIncrement() const;
 
     // --- appearance ------------------------------------------------------------
     void setBackgroundColor(const QColor& c);
-    QColor backgroundColor() const { return background_; }
+    QColor backgroundColor() const;
     void setPageColor(const QColor& c);
-    QColor pageColor() const { return pageColor_; }
+    QColor pageColor() const;
     // Space around the page, pixels.
     void setPageGap(int pixels);
-    int pageGap() const { return gap_; }
+    int pageGap() const;
 
     void setThumbnailsVisible(bool visible);
     bool thumbnailsVisible() const;
@@ -124,14 +125,19 @@ public:
     int currentMatchPage() const;
     QRectF currentMatchRect() const;
 
+    // --- words ----------------------------------------------------------------
+    // The captions and status lines; until set, the report locale's texts.
+    void setTexts(const ReportTexts& texts);
+    ReportTexts texts() const;
+
     // --- status, print -------------------------------------------------------------
-    QString statusText() const { return status_; }
+    QString statusText() const;
     // Prints every page through the engine's print dialog (finishing the
     // generation first). Returns false when nothing was printed.
     bool print();
     // Replaces the print dialog and printer (tests, scripts).
     using PrintHandler = std::function<bool(const PreparedDocument&, QWidget* parent)>;
-    void setPrintHandler(PrintHandler handler) { printHandler_ = std::move(handler); }
+    void setPrintHandler(PrintHandler handler);
 
     // An image of a page as the viewer shows it (rendered on demand, cached).
     QImage pageImage(int index, double pixelsPerInch) const;
@@ -144,36 +150,8 @@ signals:
     void generationFinished(bool cancelled);
 
 private:
-    friend class PageView;
     struct Private;
     std::unique_ptr<Private> d;
-
-    void tick();
-    void stepsFinished();
-    void pagesArrived();
-    void setCurrent(int index, bool emitAlways = false);
-    void setStatus(const QString& text);
-    void updateStatus();
-    void relayout();
-    void showMatch();
-
-    Report* report_ = nullptr;
-    std::unique_ptr<ReportGenerator> gen_;
-    int generations_ = 0;
-    int sliceMs_ = 30;
-    int shown_ = 0;    // pages handed to the views
-    int current_ = -1; // page index
-    int pending_ = -1; // page index to go to when it arrives; INT_MAX: the last
-    bool completeSeen_ = false;
-    ZoomSetting zoomSetting_ = ZoomSetting::zsPageWidth;
-    int zoomPercentage_ = 100;
-    int increment_ = 20;
-    int gap_ = 30;
-    QColor background_;
-    QColor pageColor_;
-    QString status_;
-    FailureHandler failureHandler_;
-    PrintHandler printHandler_;
 };
 
 } // namespace talmo::report

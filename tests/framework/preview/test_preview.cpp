@@ -14,7 +14,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -333,6 +335,47 @@ TEST_F(Preview, EscClosesTheModalWindowAndTheBaseWindowReleasesIt) {
     delete base;
 }
 
+TEST_F(Preview, ZoomChoicesAreKnownByTheirDataNotTheirCaption) {
+    LongReport r(100);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    const double screen = v->logicalDpiX();
+    // Captions in another language leave each choice's zoom as it was.
+    for (int i = 0; i < w->AdrockComboBox1->count(); ++i)
+        w->AdrockComboBox1->setItemText(i, QStringLiteral("choice %1").arg(i));
+    struct Case {
+        int index;
+        ZoomSetting setting;
+        double ppi; // 0: fitted
+    };
+    const Case cases[] = {
+        {1, ZoomSetting::zsWholePage, 0},         {2, ZoomSetting::zsPercentage, screen},
+        {3, ZoomSetting::zsPercentage, screen * 0.1}, {8, ZoomSetting::zsPercentage, screen * 1.5},
+        {0, ZoomSetting::zsPageWidth, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        w->AdrockComboBox1->setCurrentIndex(c.index);
+        w->AdrockComboBox1Change(w->AdrockComboBox1);
+        EXPECT_EQ(v->zoomSetting(), c.setting);
+        if (c.ppi > 0) {
+            EXPECT_DOUBLE_EQ(v->pixelsPerInch(), c.ppi);
+        }
+    }
+}
+
+TEST_F(Preview, TheWindowShowsItsOwnWordsWhateverTheReportLocale) {
+    LongReport r(100);
+    r.report.setLocale(ReportLocale::c());
+    TF_Preview* w = open(r);
+    finish();
+    EXPECT_EQ(w->L_Status->text(), QStringLiteral("Página 1 de %1").arg(w->ppViewer1->pageCount()));
+    auto* outline = w->ppViewer1->findChild<QTreeWidget*>(QStringLiteral("outline"));
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("Página 1"));
+}
+
 // --- the viewer beside the pages ------------------------------------------------------
 
 TEST(ReportViewerSide, ThumbnailsOutlineAndSearchFollowThePages) {
@@ -401,6 +444,70 @@ TEST(ReportViewerSide, AFailureOnALaterPageReachesTheHandlerAndStops) {
     EXPECT_EQ(failure, QStringLiteral("falha na página"));
     EXPECT_EQ(v.statusText(), QStringLiteral("Erro ao gerar o relatório."));
     EXPECT_GE(v.pageCount(), 1);
+}
+
+TEST(ReportViewerSide, WordsComeFromTheCallerElseTheReportLocale) {
+    LongReport r(100);
+    r.report.setLocale(ReportLocale::c());
+    ReportViewer v;
+    v.resize(900, 700);
+    v.setReport(&r.report);
+    v.printToDevices();
+    v.finishGeneration();
+    auto* outline = v.findChild<QTreeWidget*>(QStringLiteral("outline"));
+    auto* side = v.findChild<QTabWidget*>();
+    ASSERT_NE(outline, nullptr);
+    ASSERT_NE(side, nullptr);
+    EXPECT_EQ(v.statusText(), QStringLiteral("Page 1 of %1").arg(v.pageCount()));
+    EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("Page 1"));
+    EXPECT_EQ(side->tabText(0), QStringLiteral("Thumbnails"));
+    EXPECT_TRUE(v.document()->pageTexts(0).contains(QStringLiteral("Page 1 of %1").arg(v.pageCount())));
+
+    ReportTexts words;
+    words.pageOfPages = QStringLiteral("Seite %1 von %2");
+    words.page = QStringLiteral("Seite %1");
+    words.thumbnails = QStringLiteral("Miniaturen");
+    v.setTexts(words);
+    EXPECT_EQ(v.statusText(), QStringLiteral("Seite 1 von %1").arg(v.pageCount()));
+    EXPECT_EQ(side->tabText(0), QStringLiteral("Miniaturen"));
+    v.printToDevices();
+    v.finishGeneration();
+    EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("Seite 1"));
+}
+
+TEST(ReportViewerSide, ThumbnailsAreDrawnLikeThePagesOnThePageColour) {
+    LongReport r(100);
+    ReportViewer v;
+    v.resize(900, 700);
+    const QColor paper(255, 250, 200);
+    v.setPageColor(paper);
+    v.setReport(&r.report);
+    v.show();
+    v.printToDevices();
+    v.finishGeneration();
+    auto* thumbs = v.findChild<QListView*>(QStringLiteral("thumbnails"));
+    ASSERT_NE(thumbs, nullptr);
+    const QVariant decoration = thumbs->model()->data(thumbs->model()->index(0, 0), Qt::DecorationRole);
+    const QImage thumb = decoration.value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.pixelColor(1, 1), paper);
+    const QImage page = v.pageImage(0, 120 / 8.5).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(thumb.size(), page.size());
+    EXPECT_TRUE(thumb == page) << "a thumbnail is the page drawn small";
+}
+
+TEST(ReportViewerSide, AFailureOnTheFirstPageGoesToTheCallerOnly) {
+    LongReport r(100);
+    r.report.pageHeader().setBeforePrint([](Band&) { throw std::runtime_error("falha no cabeçalho"); });
+    ReportViewer v;
+    v.setReport(&r.report);
+    int handled = 0;
+    v.setFailureHandler([&](std::exception_ptr) { ++handled; });
+    EXPECT_THROW(v.printToDevices(), std::runtime_error);
+    EXPECT_FALSE(v.isGenerating());
+    EXPECT_EQ(v.statusText(), QStringLiteral("Erro ao gerar o relatório."));
+    QTest::qWait(20); // nothing more arrives from the event loop
+    EXPECT_EQ(handled, 0);
 }
 
 } // namespace

@@ -220,4 +220,94 @@ TEST(Viewer, JobReportsAFailureOnALaterPageWithoutThrowingIntoTheEventLoop) {
     EXPECT_GE(job.document().readyPageCount(), 1);
 }
 
+TEST(Viewer, JobThatFailsWhileRunToTheEndStopsAndTheCallerGetsTheFailure) {
+    Report r;
+    smallPage(r, 8.5, 4);
+    MemoryCursor rows({"N"});
+    for (int i = 0; i < 100; ++i)
+        rows.addRow({i});
+    r.addPipeline("P", &rows);
+    r.setPipeline("P");
+    r.detail().setHeight(0.25);
+    addField(r.detail(), "n", "P", "N", 0, 0);
+    int lines = 0;
+    r.detail().setBeforePrint([&](Band&) {
+        if (++lines == 40)
+            throw std::runtime_error("falha na linha 40");
+    });
+
+    ReportJob job(r);
+    job.setSliceMs(0);
+    std::vector<int> laidOut;
+    QObject::connect(&job, &ReportJob::pagesLaidOut, [&](int n) { laidOut.push_back(n); });
+    job.start();
+    ASSERT_TRUE(job.isRunning());
+    EXPECT_THROW(job.runToEnd(), std::runtime_error);
+    EXPECT_FALSE(job.isRunning()) << "a job whose generation failed is over";
+    ASSERT_FALSE(laidOut.empty());
+    EXPECT_EQ(laidOut.back(), job.document().pageCount());
+}
+
+TEST(PreparedDocumentText, FindTextMatchesCommandsCaseInsensitivelyUpToAPageLimit) {
+    Report r;
+    smallPage(r, 8.5, 4);
+    MemoryCursor rows({"N"});
+    for (int i = 0; i < 30; ++i)
+        rows.addRow({QStringLiteral("Linha %1").arg(i)});
+    r.addPipeline("P", &rows);
+    r.setPipeline("P");
+    r.detail().setHeight(0.25);
+    addField(r.detail(), "n", "P", "N", 0, 0);
+    r.pageFooter().setHeight(0.25);
+    auto* nofm = r.pageFooter().add<SystemVariable>("nofm");
+    nofm->setVariable(SystemVariableType::PageNofM);
+    nofm->setGeometry(3, 0, 2, 0.2);
+
+    ReportGenerator gen(r);
+    ASSERT_TRUE(gen.step());
+    // "of M" is unknown before the end: the count reads "?".
+    EXPECT_EQ(gen.document().findText("de ?").size(), 1u);
+    gen.run();
+    const PreparedDocument& doc = gen.document();
+    ASSERT_GE(doc.pageCount(), 3);
+
+    const auto all = doc.findText("LINHA 2"); // Linha 2, Linha 20..29
+    ASSERT_EQ(all.size(), 11u);
+    EXPECT_EQ(all.front().page, 0);
+    EXPECT_EQ(all.front().rect, doc.find("n")[2].command->rect);
+    for (size_t i = 1; i < all.size(); ++i)
+        EXPECT_LE(all[i - 1].page, all[i].page);
+    EXPECT_EQ(doc.findText("linha 2", 1).size(), 1u);
+    EXPECT_EQ(doc.findText(QStringLiteral("Página 3 de %1").arg(doc.pageCount())).size(), 1u);
+    EXPECT_TRUE(doc.findText("").empty());
+    EXPECT_TRUE(doc.findText("nada disso").empty());
+}
+
+TEST(ReportTexts, PageNOfMFollowsTheReportLocale) {
+    struct Case {
+        ReportLocale locale;
+        QString expected;
+    };
+    ReportLocale custom;
+    custom.texts.pageOfPages = QStringLiteral("%1/%2");
+    const Case cases[] = {
+        {ReportLocale::brazilian(), QStringLiteral("Página 1 de 1")},
+        {ReportLocale::c(), QStringLiteral("Page 1 of 1")},
+        {custom, QStringLiteral("1/1")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        Report r;
+        smallPage(r, 8.5, 4);
+        r.setLocale(c.locale);
+        r.pageFooter().setHeight(0.25);
+        auto* nofm = r.pageFooter().add<SystemVariable>("nofm");
+        nofm->setVariable(SystemVariableType::PageNofM);
+        nofm->setGeometry(3, 0, 2, 0.2);
+        const auto doc = generateReport(r);
+        ASSERT_EQ(doc->find("nofm").size(), 1u);
+        EXPECT_EQ(doc->find("nofm").front().text, c.expected);
+    }
+}
+
 } // namespace

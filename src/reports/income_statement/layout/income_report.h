@@ -4,8 +4,7 @@
 // the two print-time handlers, and applies the run's cost-object settings.
 // It knows no window and no database: the report window hands it datasets
 // and a HeaderSource.
-#include "layout_loader.h"
-
+#include "report/layout_loader.h"
 #include "report/prepared_document.h"
 #include "report/report_template.h"
 
@@ -21,10 +20,18 @@ class QIODevice;
 namespace talmo::data {
 class Dataset;
 }
+namespace talmo::report_data {
+class DatasetCursor;
+}
 
 namespace talmo::income::layout {
 
-class DatasetCursor;
+// The generic pieces the report is built from.
+using report::LoadedLayout;
+using report::loadLayout;
+using report::loadLayoutFile;
+using report::PipelineDef;
+using report_data::DatasetCursor;
 
 // What the page header shows, asked at the start of every generation.
 struct HeaderSource {

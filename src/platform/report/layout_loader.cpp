@@ -7,16 +7,35 @@
 #include <QJsonDocument>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
-namespace talmo::income::layout {
-
-using namespace talmo::report;
+namespace talmo::report {
 
 namespace {
 
-[[noreturn]] void fail(const QString& what) { throw Failure(QStringLiteral("Report layout: %1").arg(what)); }
+[[noreturn]] void fail(const QString& layout, const QString& what) {
+    throw Failure(QStringLiteral("Report layout %1: %2").arg(layout, what));
+}
+
+// One value of an enumerated key. An absent key takes the default; anything
+// else that is not one of the names fails, naming the key and the value.
+template <class T>
+T choice(const QString& layout, const QJsonObject& o, const char* key,
+         std::initializer_list<std::pair<const char*, T>> names, T absent, const QString& owner) {
+    const QString k = QString::fromLatin1(key);
+    if (!o.contains(k))
+        return absent;
+    const QJsonValue v = o.value(k);
+    for (const auto& [name, value] : names)
+        if (v.isString() && v.toString() == QLatin1String(name))
+            return value;
+    const QString shown = v.isString() ? v.toString() : v.toVariant().toString();
+    fail(layout, QStringLiteral("%1 \"%2\" of %3").arg(k, shown, owner));
+}
 
 struct Loader {
+    QString layout; // how failures name the layout
     Report* report = nullptr;
     QString family = QStringLiteral("Arial");
     // References resolved once every object exists.
@@ -28,21 +47,21 @@ struct Loader {
         bool bold = false;
         bool italic = false;
     };
-    static FontSpec parseFont(const QString& text, const QString& owner) {
+    FontSpec parseFont(const QString& text, const QString& owner) {
         FontSpec f;
         const QStringList parts = text.split(u' ', Qt::SkipEmptyParts);
         bool ok = !parts.isEmpty();
         if (ok)
             f.size = parts.front().toDouble(&ok);
         if (!ok)
-            fail(QStringLiteral("font \"%1\" of %2").arg(text, owner));
+            fail(layout, QStringLiteral("font \"%1\" of %2").arg(text, owner));
         for (qsizetype i = 1; i < parts.size(); ++i) {
             if (parts[i] == u"bold")
                 f.bold = true;
             else if (parts[i] == u"italic")
                 f.italic = true;
             else
-                fail(QStringLiteral("font style \"%1\" of %2").arg(parts[i], owner));
+                fail(layout, QStringLiteral("font style \"%1\" of %2").arg(parts[i], owner));
         }
         return f;
     }
@@ -50,24 +69,14 @@ struct Loader {
     // labels: 7 pt 0.1146, 8 pt 0.1354, 10 pt 0.1667, 14 pt 0.2292.
     static double lineHeight(double points) { return std::ceil(points * 96.0 / 72.0 * 1.17) / 96.0; }
 
-    static QColor color(const QJsonValue& v, const QString& owner) {
+    QColor color(const QJsonValue& v, const QString& owner) {
         const QString s = v.toString();
         if (s == u"none")
             return QColor();
         QColor c = QColor::fromString(s);
         if (!c.isValid())
-            fail(QStringLiteral("colour \"%1\" of %2").arg(s, owner));
+            fail(layout, QStringLiteral("colour \"%1\" of %2").arg(s, owner));
         return c;
-    }
-
-    static Qt::Alignment alignment(const QString& s, const QString& owner) {
-        if (s.isEmpty() || s == u"left")
-            return Qt::AlignLeft;
-        if (s == u"right")
-            return Qt::AlignRight;
-        if (s == u"center")
-            return Qt::AlignHCenter;
-        fail(QStringLiteral("alignment \"%1\" of %2").arg(s, owner));
     }
 
     void text(TextObject& t, const QJsonObject& o, bool hasHeight) {
@@ -75,7 +84,9 @@ struct Loader {
         t.setFont(family, f.size, f.bold, f.italic);
         if (!hasHeight)
             t.setHeight(lineHeight(f.size));
-        t.setAlignment(alignment(o.value(u"align").toString(), t.name()));
+        t.setAlignment(choice<Qt::Alignment>(
+            layout, o, "align", {{"left", Qt::AlignLeft}, {"right", Qt::AlignRight}, {"center", Qt::AlignHCenter}},
+            Qt::AlignLeft, t.name()));
         if (o.contains(u"color"))
             t.setTextColor(color(o.value(u"color"), t.name()));
         t.setTransparent(true);
@@ -84,7 +95,7 @@ struct Loader {
     void dataField(DBText& t, const QJsonObject& o) {
         t.setDataField(o.value(u"pipeline").toString(), o.value(u"field").toString());
         if (t.field().isEmpty())
-            fail(QStringLiteral("%1 has no field").arg(t.name()));
+            fail(layout, QStringLiteral("%1 has no field").arg(t.name()));
         t.setDisplayFormat(o.value(u"format").toString());
         t.setBlankWhenZero(o.value(u"blankWhenZero").toBool(false));
     }
@@ -93,9 +104,9 @@ struct Loader {
         const QString type = o.value(u"type").toString();
         const QString name = o.value(u"name").toString();
         if (name.isEmpty())
-            fail(QStringLiteral("an object of %1 has no name").arg(band.name()));
+            fail(layout, QStringLiteral("an object of %1 has no name").arg(band.name()));
         if (report->findObject(name))
-            fail(QStringLiteral("object name %1 is used twice").arg(name));
+            fail(layout, QStringLiteral("object name %1 is used twice").arg(name));
         const QJsonObject d = defaults.value(type).toObject();
         for (auto it = d.begin(); it != d.end(); ++it)
             if (!o.contains(it.key()))
@@ -119,7 +130,7 @@ struct Loader {
                 fixups.push_back([this, c, reset] {
                     Group* g = report->findGroup(reset);
                     if (!g)
-                        fail(QStringLiteral("%1 resets on unknown group %2").arg(c->name(), reset));
+                        fail(layout, QStringLiteral("%1 resets on unknown group %2").arg(c->name(), reset));
                     c->setResetGroup(g);
                 });
             obj = c;
@@ -133,17 +144,19 @@ struct Loader {
             else if (v == u"pageCount")
                 s->setVariable(SystemVariableType::PageCount);
             else
-                fail(QStringLiteral("system variable \"%1\" of %2").arg(v, name));
+                fail(layout, QStringLiteral("system variable \"%1\" of %2").arg(v, name));
             s->setDisplayFormat(o.value(u"format").toString());
             obj = s;
         } else if (type == u"line") {
             auto* l = band.add<Line>(name);
-            const QString pos = o.value(u"position").toString(QStringLiteral("top"));
-            l->setPosition(pos == u"left" ? LinePosition::Left : pos == u"right" ? LinePosition::Right
-                                                 : pos == u"bottom" ? LinePosition::Bottom
-                                                                    : LinePosition::Top);
-            const QString style = o.value(u"style").toString(QStringLiteral("solid"));
-            l->setStyle(style == u"dotted" ? LineStyle::Dotted : style == u"dashed" ? LineStyle::Dashed : LineStyle::Solid);
+            l->setPosition(choice(layout, o, "position",
+                                  {{"top", LinePosition::Top}, {"bottom", LinePosition::Bottom},
+                                   {"left", LinePosition::Left}, {"right", LinePosition::Right}},
+                                  LinePosition::Top, name));
+            l->setStyle(choice(layout, o, "style",
+                               {{"solid", LineStyle::Solid}, {"dotted", LineStyle::Dotted},
+                                {"dashed", LineStyle::Dashed}},
+                               LineStyle::Solid, name));
             l->setWeight(o.value(u"weight").toDouble(0.75));
             obj = l;
         } else if (type == u"shape") {
@@ -171,12 +184,12 @@ struct Loader {
                 fixups.push_back([this, s, shift] {
                     ReportObject* other = report->findObject(shift);
                     if (!other)
-                        fail(QStringLiteral("%1 shifts below unknown %2").arg(s->name(), shift));
+                        fail(layout, QStringLiteral("%1 shifts below unknown %2").arg(s->name(), shift));
                     s->setShiftRelativeTo(other);
                 });
             obj = s;
         } else {
-            fail(QStringLiteral("object type \"%1\" of %2").arg(type, name));
+            fail(layout, QStringLiteral("object type \"%1\" of %2").arg(type, name));
         }
 
         obj->setGeometry(o.value(u"left").toDouble(), o.value(u"top").toDouble(), o.value(u"width").toDouble(),
@@ -221,25 +234,31 @@ struct Loader {
 
 } // namespace
 
-LoadedLayout loadLayout(const QByteArray& json) {
+LoadedLayout loadLayout(const QByteArray& json, const QString& source) {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &err);
+    const QString unnamed = source.isEmpty() ? QStringLiteral("(text)") : source;
     if (doc.isNull() || !doc.isObject())
-        fail(QStringLiteral("not a JSON object (%1 at %2)").arg(err.errorString()).arg(err.offset));
+        fail(unnamed, QStringLiteral("not a JSON object (%1 at %2)").arg(err.errorString()).arg(err.offset));
     const QJsonObject root = doc.object();
 
     LoadedLayout out;
     out.report = std::make_unique<Report>();
     Report& r = *out.report;
     Loader l;
+    l.layout = source.isEmpty() ? root.value(u"name").toString(unnamed) : source;
     l.report = &r;
     l.family = root.value(u"fontFamily").toString(QStringLiteral("Arial"));
 
-    const QString unit = root.value(u"unit").toString(QStringLiteral("inch"));
-    r.setUnit(unit == u"mm" ? Unit::Millimetre : Unit::Inch);
-    const QString paper = root.value(u"paper").toString(QStringLiteral("Letter"));
-    r.setPaper(paper == u"A4" ? PaperSize::A4 : PaperSize::Letter,
-               root.value(u"orientation").toString() == u"landscape" ? Orientation::Landscape : Orientation::Portrait);
+    const QString page = QStringLiteral("the page");
+    r.setUnit(choice(l.layout, root, "unit", {{"inch", Unit::Inch}, {"mm", Unit::Millimetre}}, Unit::Inch, page));
+    const PaperSize paper = choice(l.layout, root, "paper", {{"Letter", PaperSize::Letter}, {"A4", PaperSize::A4}},
+                                   PaperSize::Letter, page);
+    const Orientation orientation =
+        choice(l.layout, root, "orientation",
+               {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}},
+               Orientation::Portrait, page);
+    r.setPaper(paper, orientation);
     const QJsonObject m = root.value(u"margins").toObject();
     r.setMargins(m.value(u"left").toDouble(), m.value(u"top").toDouble(), m.value(u"right").toDouble(),
                  m.value(u"bottom").toDouble());
@@ -277,7 +296,7 @@ LoadedLayout loadLayout(const QByteArray& json) {
                 if (auto* t = dynamic_cast<const DBText*>(o.get())) {
                     const QString pipe = t->pipeline().isEmpty() ? b.pipeline() : t->pipeline();
                     if (!known(pipe, t->field()))
-                        fail(QStringLiteral("%1 reads unknown field %2.%3").arg(t->name(), pipe, t->field()));
+                        fail(l.layout, QStringLiteral("%1 reads unknown field %2.%3").arg(t->name(), pipe, t->field()));
                 }
                 if (o->kind() == ObjectKind::SubReport)
                     check(static_cast<const SubReport*>(o.get())->child());
@@ -290,8 +309,8 @@ LoadedLayout loadLayout(const QByteArray& json) {
 LoadedLayout loadLayoutFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1").arg(path));
-    return loadLayout(f.readAll());
+        fail(path, QStringLiteral("cannot be read"));
+    return loadLayout(f.readAll(), path);
 }
 
-} // namespace talmo::income::layout
+} // namespace talmo::report

@@ -1,8 +1,8 @@
 #pragma once
-// A report pipeline over a dataset of the data layer. It reads the rows the
-// dataset holds and never opens, closes or moves it, so the report can be
-// generated again (preview pages, printing from the preview) without
-// disturbing the window's current rows.
+// A report pipeline over a dataset of the data layer, for any report. It
+// reads the rows the dataset holds and never opens, closes or moves it, so
+// the report can be generated again (preview pages, printing from the
+// preview) without disturbing the window's current rows.
 #include "report/data_cursor.h"
 
 #include <QPointer>
@@ -11,7 +11,7 @@ namespace talmo::data {
 class Dataset;
 }
 
-namespace talmo::income::layout {
+namespace talmo::report_data {
 
 class DatasetCursor : public report::DataCursor {
 public:
@@ -40,4 +40,4 @@ private:
     bool eof_ = true;
 };
 
-} // namespace talmo::income::layout
+} // namespace talmo::report_data

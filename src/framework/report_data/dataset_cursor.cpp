@@ -2,7 +2,7 @@
 
 #include "data/dataset.h"
 
-namespace talmo::income::layout {
+namespace talmo::report_data {
 
 DatasetCursor::DatasetCursor(const data::Dataset* dataset) { setDataset(dataset); }
 
@@ -53,4 +53,4 @@ bool DatasetCursor::seek(int position) {
     return true;
 }
 
-} // namespace talmo::income::layout
+} // namespace talmo::report_data

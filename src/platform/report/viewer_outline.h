@@ -1,0 +1,34 @@
+#pragma once
+// The viewer's outline (internal to the engine): one entry per page, under
+// it the group headings printed there, nested as the groups are.
+#include <QHash>
+#include <QString>
+#include <QTreeWidget>
+
+namespace talmo::report {
+
+class PreparedDocument;
+class Report;
+
+class OutlineTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit OutlineTree(QWidget* parent = nullptr);
+
+    // Finds the report's heading objects; null: none.
+    void setReport(const Report* report);
+    // Page entries' text with %1 for the page number.
+    void setPageText(const QString& pattern) { pageText_ = pattern; }
+    // Adds entries for pages from..to-1 of the document.
+    void addPages(const PreparedDocument& doc, int from, int to);
+
+signals:
+    // A page or a heading was clicked: page index, heading top in dots (0: page top).
+    void entryClicked(int page, double top);
+
+private:
+    QHash<QString, int> headings_; // object name (lower case) → nesting level
+    QString pageText_ = QStringLiteral("%1");
+};
+
+} // namespace talmo::report

@@ -1,0 +1,103 @@
+#include "viewer_thumbnails.h"
+
+#include "prepared_document.h"
+#include "report_devices.h"
+
+#include <QAbstractListModel>
+#include <QPixmap>
+
+#include <algorithm>
+#include <map>
+
+namespace talmo::report {
+
+class ThumbnailModel : public QAbstractListModel {
+public:
+    ThumbnailModel(std::function<const PreparedDocument*()> document, QObject* parent)
+        : QAbstractListModel(parent), document_(std::move(document)) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : rows_; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows_)
+            return {};
+        if (role == Qt::DisplayRole)
+            return QString::number(index.row() + 1);
+        if (role == Qt::ToolTipRole)
+            return tip_.arg(index.row() + 1);
+        if (role == Qt::DecorationRole) {
+            auto it = cache_.find(index.row());
+            if (it == cache_.end()) {
+                const PreparedDocument* doc = document_();
+                if (!doc || index.row() >= doc->pageCount())
+                    return {};
+                const double ppi = ThumbnailList::kWidth / std::max(1.0, doc->pageSize().width() / kDotsPerInch);
+                it = cache_.emplace(index.row(), QPixmap::fromImage(renderPage(*doc, index.row(), ppi, 1.0, paper_)))
+                         .first;
+            }
+            return it->second;
+        }
+        return {};
+    }
+
+    void grow(int n) {
+        if (n <= rows_)
+            return;
+        beginInsertRows({}, rows_, n - 1);
+        rows_ = n;
+        endInsertRows();
+    }
+    void reset() {
+        beginResetModel();
+        rows_ = 0;
+        cache_.clear();
+        endResetModel();
+    }
+    void invalidate() {
+        cache_.clear();
+        if (rows_ > 0)
+            emit dataChanged(index(0), index(rows_ - 1), {Qt::DecorationRole});
+    }
+
+    QColor paper_ = Qt::white;
+    QString tip_ = QStringLiteral("%1");
+
+private:
+    std::function<const PreparedDocument*()> document_;
+    int rows_ = 0;
+    mutable std::map<int, QPixmap> cache_;
+};
+
+ThumbnailList::ThumbnailList(std::function<const PreparedDocument*()> document, QWidget* parent)
+    : QListView(parent), model_(new ThumbnailModel(std::move(document), this)) {
+    setObjectName(QStringLiteral("thumbnails"));
+    setModel(model_);
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::TopToBottom);
+    setWrapping(false);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setSpacing(6);
+    setIconSize(QSize(kWidth, kWidth * 4 / 3));
+    setFocusPolicy(Qt::ClickFocus);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { emit pageClicked(i.row()); });
+}
+
+void ThumbnailList::setPaperColor(const QColor& color) {
+    model_->paper_ = color;
+    model_->invalidate();
+}
+
+void ThumbnailList::setPageTip(const QString& pattern) { model_->tip_ = pattern; }
+
+void ThumbnailList::grow(int count) { model_->grow(count); }
+void ThumbnailList::clearPages() { model_->reset(); }
+void ThumbnailList::invalidate() { model_->invalidate(); }
+
+void ThumbnailList::showPage(int index) {
+    const QSignalBlocker block(selectionModel());
+    setCurrentIndex(model_->index(index));
+}
+
+} // namespace talmo::report
