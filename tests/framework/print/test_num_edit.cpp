@@ -337,7 +337,7 @@ TEST_F(NumEditTest, UnfocusedDisplayUsesThousandsSeparatorsAndAlignment) {
 
     edit->setAlignment(TAlignment::taCenter);
     const auto [cFirst, cLast] = inkSpan();
-    EXPECT_NEAR(cFirst, contents.left() + (contents.width() - textWidth) / 2, 3);
+    EXPECT_NEAR(cFirst, contents.left() + (contents.width() - textWidth) / 2.0, 3);
     EXPECT_GT(cFirst, lFirst + 10);
     EXPECT_LT(cLast, rLast - 10);
 }
