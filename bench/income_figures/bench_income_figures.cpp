@@ -111,29 +111,29 @@ std::vector<double> timeRun(income::IncomeFigures& f) {
         q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(inicio);
         q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(fim);
     };
-    timed([&] { f.openEmpresas(); });
+    timed([&] { f.openCompanies(); });
     timed([&] {
-        period(f.relatorio());
-        f.relatorio().open();
+        period(f.stockAndSales());
+        f.stockAndSales().open();
     });
     timed([&] {
-        period(f.despesaContabil());
-        f.despesaContabil().param(QStringLiteral("listar_objeto_custo")).setAsInteger(1);
-        f.despesaContabil().open();
+        period(f.expenses());
+        f.expenses().param(QStringLiteral("listar_objeto_custo")).setAsInteger(1);
+        f.expenses().open();
     });
     timed([&] {
-        auto& q = f.lucroBrutoAtualizado();
+        auto& q = f.grossProfit();
         period(q);
         for (const char* n : {"RECEITAS_VENDAS", "ESTOQUE_INICIAL", "COMPRAS", "ESTOQUE_FINAL"})
-            q.param(QLatin1String(n)).setAsFloat(f.relatorio().field(QLatin1String(n)).asFloat());
+            q.param(QLatin1String(n)).setAsFloat(f.stockAndSales().field(QLatin1String(n)).asFloat());
         q.open();
     });
     timed([&] {
-        auto& q = f.lucroLiquido();
+        auto& q = f.netProfit();
         q.close();
-        q.param(QStringLiteral("LUCRO_BRUTO")).setAsFloat(f.lucroBrutoAtualizado().field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
-        q.param(QStringLiteral("TOTAL_DESPESAS")).setAsFloat(f.despesaContabil().field(QStringLiteral("VALOR_TOTAL")).asFloat());
-        q.param(QStringLiteral("VALOR_VENDA")).setAsFloat(f.relatorio().field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
+        q.param(QStringLiteral("LUCRO_BRUTO")).setAsFloat(f.grossProfit().field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
+        q.param(QStringLiteral("TOTAL_DESPESAS")).setAsFloat(f.expenses().field(QStringLiteral("VALOR_TOTAL")).asFloat());
+        q.param(QStringLiteral("VALOR_VENDA")).setAsFloat(f.stockAndSales().field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
         q.open();
     });
     return ms;

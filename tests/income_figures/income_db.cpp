@@ -169,8 +169,8 @@ void IncomeDb::exec(const QString& script) {
 }
 
 void IncomeDb::reset() {
-    for (data::Query* q : {&figures_->empresa(), &figures_->relatorio(), &figures_->despesaContabil(),
-                           &figures_->lucroBrutoAtualizado(), &figures_->lucroLiquido()})
+    for (data::Query* q : {&figures_->companies(), &figures_->stockAndSales(), &figures_->expenses(),
+                           &figures_->grossProfit(), &figures_->netProfit()})
         q->close();
     QString script;
     for (const char* table : kTables)

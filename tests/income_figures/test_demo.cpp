@@ -15,7 +15,7 @@ QByteArray figuresOf(IncomeDb& db, double empresa, bool objetoCusto) {
     RunParameters p{empresa, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), objetoCusto};
     if (!db.figures().run(p))
         return QByteArrayLiteral("no data");
-    db.figures().openEmpresas();
+    db.figures().openCompanies();
     return figuresJson(db.figures());
 }
 
@@ -82,13 +82,13 @@ TEST_P(DemoLines, Company1HasAFigureOnEveryLine) {
     auto& f = db().figures();
     ASSERT_TRUE(f.run({1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), true}));
 
-    auto& bruto = f.lucroBrutoAtualizado();
+    auto& bruto = f.grossProfit();
     for (const QString& column : bruto.fieldNames())
         EXPECT_NE(bruto.field(column).asFloat(), 0.0) << column.toStdString();
-    EXPECT_NE(num(f.lucroLiquido(), "LUCRO_LIQUIDO"), 0.0);
-    EXPECT_NE(num(f.lucroLiquido(), "PERC_SOBRE_FATURAMENTO"), 0.0);
+    EXPECT_NE(num(f.netProfit(), "LUCRO_LIQUIDO"), 0.0);
+    EXPECT_NE(num(f.netProfit(), "PERC_SOBRE_FATURAMENTO"), 0.0);
 
-    auto& relatorio = f.relatorio();
+    auto& relatorio = f.stockAndSales();
     bool stock = false, purchases = false, sales = false, loose = false;
     for (relatorio.first(); !relatorio.eof(); relatorio.next()) {
         stock = stock || num(relatorio, "VALOR_ESTOQUE_INICIAL") != 0;
@@ -98,7 +98,7 @@ TEST_P(DemoLines, Company1HasAFigureOnEveryLine) {
     }
     EXPECT_TRUE(stock && purchases && sales && loose);
 
-    auto& despesa = f.despesaContabil();
+    auto& despesa = f.expenses();
     bool coded = false, uncoded = false, credit = false;
     for (despesa.first(); !despesa.eof(); despesa.next()) {
         (isNull(despesa, "CODIGO_OBJETO_CUSTO") ? uncoded : coded) = true;

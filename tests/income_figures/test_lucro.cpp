@@ -245,24 +245,24 @@ INSERT INTO talmo_fin.movimento_bancario VALUES (1, 1, 2, 1, 300, 1, 'M', '2025-
     auto& f = db().figures();
     talmo::income::RunParameters p{1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), true};
     ASSERT_TRUE(f.run(p));
-    EXPECT_DOUBLE_EQ(num(f.relatorio(), "RECEITAS_VENDAS"), 8000);
-    EXPECT_DOUBLE_EQ(num(f.despesaContabil(), "VALOR_TOTAL"), -1000);
-    EXPECT_EQ(num(f.despesaContabil(), "CODIGO_OBJETO_CUSTO"), 1); // broken down
-    EXPECT_DOUBLE_EQ(num(f.lucroBrutoAtualizado(), "RECEITAS_VENDAS"), 8000);
-    EXPECT_DOUBLE_EQ(num(f.lucroBrutoAtualizado(), "LUCRO_BRUTO_ATUALIZADO"), 8500);
-    EXPECT_DOUBLE_EQ(num(f.lucroLiquido(), "LUCRO_BRUTO"), 8500);
-    EXPECT_DOUBLE_EQ(num(f.lucroLiquido(), "LUCRO_LIQUIDO"), 7500);
-    EXPECT_DOUBLE_EQ(num(f.lucroLiquido(), "PERC_SOBRE_FATURAMENTO"), 93.75);
+    EXPECT_DOUBLE_EQ(num(f.stockAndSales(), "RECEITAS_VENDAS"), 8000);
+    EXPECT_DOUBLE_EQ(num(f.expenses(), "VALOR_TOTAL"), -1000);
+    EXPECT_EQ(num(f.expenses(), "CODIGO_OBJETO_CUSTO"), 1); // broken down
+    EXPECT_DOUBLE_EQ(num(f.grossProfit(), "RECEITAS_VENDAS"), 8000);
+    EXPECT_DOUBLE_EQ(num(f.grossProfit(), "LUCRO_BRUTO_ATUALIZADO"), 8500);
+    EXPECT_DOUBLE_EQ(num(f.netProfit(), "LUCRO_BRUTO"), 8500);
+    EXPECT_DOUBLE_EQ(num(f.netProfit(), "LUCRO_LIQUIDO"), 7500);
+    EXPECT_DOUBLE_EQ(num(f.netProfit(), "PERC_SOBRE_FATURAMENTO"), 93.75);
 
     // A later period has no movement: the run stops and the other three keep
     // the rows of the first run.
-    p.dataInicial = QDate(2024, 1, 1).startOfDay();
-    p.dataFinal = QDate(2024, 12, 31).startOfDay();
+    p.periodStart = QDate(2024, 1, 1).startOfDay();
+    p.periodEnd = QDate(2024, 12, 31).startOfDay();
     EXPECT_FALSE(f.run(p));
-    EXPECT_TRUE(f.relatorio().active());
-    EXPECT_EQ(f.relatorio().recordCount(), 0);
-    EXPECT_DOUBLE_EQ(num(f.lucroLiquido(), "LUCRO_LIQUIDO"), 7500);
-    EXPECT_DOUBLE_EQ(num(f.despesaContabil(), "VALOR_TOTAL"), -1000);
+    EXPECT_TRUE(f.stockAndSales().active());
+    EXPECT_EQ(f.stockAndSales().recordCount(), 0);
+    EXPECT_DOUBLE_EQ(num(f.netProfit(), "LUCRO_LIQUIDO"), 7500);
+    EXPECT_DOUBLE_EQ(num(f.expenses(), "VALOR_TOTAL"), -1000);
 }
 
 TEST_P(Run, ExpensesAloneDoNotMakeAReportAndNoExpenseReadsAsZero) {
@@ -276,7 +276,7 @@ TEST_P(Run, ExpensesAloneDoNotMakeAReportAndNoExpenseReadsAsZero) {
     db().exec(QStringLiteral(
         "INSERT INTO talmo_fin.titulo_receber VALUES (20, 1, 1, 1, 1, 400, 'F', '2025-04-01 00:00:00', 200);\n"));
     ASSERT_TRUE(f.run(p));
-    EXPECT_EQ(f.despesaContabil().recordCount(), 0);
-    EXPECT_DOUBLE_EQ(num(f.lucroLiquido(), "LUCRO_LIQUIDO"), 200);
-    EXPECT_DOUBLE_EQ(num(f.lucroLiquido(), "PERC_SOBRE_FATURAMENTO"), 100);
+    EXPECT_EQ(f.expenses().recordCount(), 0);
+    EXPECT_DOUBLE_EQ(num(f.netProfit(), "LUCRO_LIQUIDO"), 200);
+    EXPECT_DOUBLE_EQ(num(f.netProfit(), "PERC_SOBRE_FATURAMENTO"), 100);
 }

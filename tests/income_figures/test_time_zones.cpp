@@ -54,7 +54,7 @@ QByteArray figuresOf(IncomeDb& db, QDate inicio, QDate fim) {
     RunParameters p{1, inicio.startOfDay(), fim.startOfDay(), true};
     if (!db.figures().run(p))
         return QByteArrayLiteral("no data");
-    db.figures().openEmpresas();
+    db.figures().openCompanies();
     return figuresJson(db.figures());
 }
 
@@ -80,13 +80,13 @@ TEST_P(TimeZones, FiguresAreTheSameForEveryClientAndSessionZone) {
         const ScopedTimeZone zone("UTC");
         setSessionZone(db(), "UTC");
         reference = figuresOf(db(), inicio, fim);
-        auto& r = db().figures().relatorio();
+        auto& r = db().figures().stockAndSales();
         // Both edge days count, the days around them do not.
         EXPECT_DOUBLE_EQ(num(r, "RECEITAS_VENDAS"), 300);
         EXPECT_DOUBLE_EQ(num(r, "COMPRAS"), 650);
         EXPECT_DOUBLE_EQ(num(r, "ESTOQUE_INICIAL"), 55 * 10.0);
         EXPECT_NEAR(num(r, "ESTOQUE_FINAL"), 125 * 1100.0 / 56, 1e-6);
-        EXPECT_DOUBLE_EQ(num(db().figures().despesaContabil(), "VALOR_TOTAL"), -40);
+        EXPECT_DOUBLE_EQ(num(db().figures().expenses(), "VALOR_TOTAL"), -40);
     }
     const std::vector<const char*> sessionZones =
         db().isPostgres() ? std::vector<const char*>(std::begin(talmo::test::kTimeZones), std::end(talmo::test::kTimeZones))
@@ -110,5 +110,5 @@ TEST_P(TimeZones, ADayWithoutMidnightStartsAtMidnight) {
     setSessionZone(db(), "America/Sao_Paulo");
     RunParameters p{1, QDate(2018, 11, 4).startOfDay(), QDate(2018, 11, 4).startOfDay(), false};
     ASSERT_TRUE(db().figures().run(p));
-    EXPECT_DOUBLE_EQ(num(db().figures().relatorio(), "RECEITAS_VENDAS"), 100);
+    EXPECT_DOUBLE_EQ(num(db().figures().stockAndSales(), "RECEITAS_VENDAS"), 100);
 }

@@ -106,19 +106,14 @@ std::vector<DespesaRow> despesasSemObjeto() {
     };
 }
 
-HeaderSource header(int* logoCalls = nullptr) {
-    HeaderSource h;
-    h.logotipo = [logoCalls] {
-        if (logoCalls)
-            ++*logoCalls;
-        QImage img(40, 16, QImage::Format_RGB32);
-        img.fill(Qt::darkBlue);
-        return img;
-    };
-    h.empresa = [] { return QStringLiteral("( 01) EMPRESA DEMONSTRACAO LTDA"); };
-    h.dataInicialTexto = [] { return QStringLiteral("01/01/2024"); };
-    h.dataFinalTexto = [] { return QStringLiteral("31/01/2024"); };
-    h.usuario = [] { return QStringLiteral("TALMO_DEMO"); };
+HeaderValues header() {
+    HeaderValues h;
+    h.logo = QImage(40, 16, QImage::Format_RGB32);
+    h.logo.fill(Qt::darkBlue);
+    h.company = QStringLiteral("( 01) EMPRESA DEMONSTRACAO LTDA");
+    h.periodStartText = QStringLiteral("01/01/2024");
+    h.periodEndText = QStringLiteral("31/01/2024");
+    h.user = QStringLiteral("TALMO_DEMO");
     return h;
 }
 
@@ -127,8 +122,8 @@ struct Generated {
     IncomeStatementReport report;
     std::unique_ptr<PreparedDocument> doc;
 
-    Generated(const std::vector<DespesaRow>& despesas, bool objetoCusto, HeaderSource h = header()) : figures(despesas) {
-        report.setHeaderSource(std::move(h));
+    Generated(const std::vector<DespesaRow>& despesas, bool objetoCusto, HeaderValues h = header()) : figures(despesas) {
+        report.setHeader(std::move(h));
         report.setDatasets(figures.datasets());
         report.report().setPrintDateTime(QDateTime(QDate(2024, 2, 5), QTime(14, 7, 33)));
         report.applyRunSettings(objetoCusto);
@@ -423,62 +418,48 @@ TEST(IncomeLayout, ClosingFooterFollowsTheLastRowsLineNumber) {
     }
 }
 
-// ---- header source
+// ---- header values
 
-TEST(IncomeLayout, LogoLoadsOnceInTheReportsLife) {
-    int calls = 0;
+TEST(IncomeLayout, EachGenerationPrintsTheHeaderValuesItWasLastGiven) {
     Figures f(despesasPorObjeto());
-    {
-        IncomeStatementReport r;
-        r.setHeaderSource(header(&calls));
-        r.setDatasets(f.datasets());
-        r.applyRunSettings(true);
-        auto first = r.generate();
-        auto second = r.generate();
-        EXPECT_EQ(calls, 1);
-        ASSERT_EQ(second->find("ppImage1").size(), 1u);
-        EXPECT_FALSE(second->find("ppImage1").front().command->image.isNull());
-        EXPECT_NEAR(second->find("ppImage1").front().command->rect.width() / 720.0, 2.0417, kTol);
-    }
-    // A new window asks again.
-    IncomeStatementReport other;
-    other.setHeaderSource(header(&calls));
-    other.setDatasets(f.datasets());
-    other.generate();
-    EXPECT_EQ(calls, 2);
-}
-
-TEST(IncomeLayout, LogoFailureOrNoLogoPrintsTheHeaderWithoutIt) {
-    Figures f(despesasPorObjeto());
-    for (bool throws : {true, false}) {
-        SCOPED_TRACE(throws);
-        int calls = 0;
-        HeaderSource h = header();
-        h.logotipo = [&calls, throws]() -> QImage {
-            ++calls;
-            if (throws)
-                throw std::runtime_error("blob unreadable");
-            return {};
-        };
-        IncomeStatementReport r;
-        r.setHeaderSource(h);
-        r.setDatasets(f.datasets());
-        auto doc = r.generate();
-        EXPECT_TRUE(doc->find("ppImage1").empty());
-        EXPECT_EQ(doc->find("ppEmpresa").front().text, "( 01) EMPRESA DEMONSTRACAO LTDA");
-        r.generate();
-        EXPECT_EQ(calls, 1);
-    }
-}
-
-TEST(IncomeLayout, OtherHeaderFailuresReachTheRun) {
-    Figures f(despesasPorObjeto());
-    HeaderSource h = header();
-    h.usuario = []() -> QString { throw Failure(QStringLiteral("ORA-01017")); };
     IncomeStatementReport r;
-    r.setHeaderSource(h);
+    r.setHeader(header());
     r.setDatasets(f.datasets());
-    EXPECT_THROW(r.generate(), Failure);
+    r.applyRunSettings(true);
+    auto first = r.generate();
+    ASSERT_EQ(first->find("ppImage1").size(), 1u);
+    EXPECT_EQ(first->find("ppImage1").front().command->image.pixelColor(0, 0), QColor(Qt::darkBlue));
+    EXPECT_NEAR(first->find("ppImage1").front().command->rect.width() / 720.0, 2.0417, kTol);
+
+    // The next run's values replace every one of them, the logo too.
+    HeaderValues next;
+    next.company = QStringLiteral("( 02) OUTRA EMPRESA");
+    next.periodStartText = QStringLiteral("01/02/2024");
+    next.periodEndText = QStringLiteral("  /  /    ");
+    next.user = QStringLiteral("OUTRO");
+    r.setHeader(next);
+    auto second = r.generate();
+    EXPECT_TRUE(second->find("ppImage1").empty());
+    EXPECT_EQ(second->find("ppEmpresa").front().text, "( 02) OUTRA EMPRESA");
+    EXPECT_EQ(second->find("ppDataBase").front().text, "01/02/2024 a   /  /    ");
+    EXPECT_EQ(second->find("ppNomeUsuario").front().text, "OUTRO");
+    // Pages already laid out keep what they showed.
+    EXPECT_EQ(first->find("ppEmpresa").front().text, "( 01) EMPRESA DEMONSTRACAO LTDA");
+    EXPECT_EQ(first->find("ppNomeUsuario").front().text, "TALMO_DEMO");
+}
+
+TEST(IncomeLayout, NoLogoPrintsTheHeaderWithoutIt) {
+    Figures f(despesasPorObjeto());
+    HeaderValues h = header();
+    h.logo = QImage();
+    IncomeStatementReport r;
+    r.setHeader(h);
+    r.setDatasets(f.datasets());
+    auto doc = r.generate();
+    EXPECT_TRUE(doc->find("ppImage1").empty());
+    EXPECT_EQ(doc->find("ppEmpresa").front().text, "( 01) EMPRESA DEMONSTRACAO LTDA");
+    EXPECT_EQ(doc->find("ppDataBase").front().text, "01/01/2024 a 31/01/2024");
+    EXPECT_EQ(doc->find("ppNomeUsuario").front().text, "TALMO_DEMO");
 }
 
 // ---- pages

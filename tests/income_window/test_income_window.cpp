@@ -293,6 +293,58 @@ TEST_P(IncomeWindow, ViewShowsThePagesInThePreviewWindow) {
     EXPECT_FALSE(w.busy());
 }
 
+TEST_P(IncomeWindow, TheHeaderShowsTheChoicesTheRunStartedWith) {
+    auto& w = open();
+    w.cbxEmpresa->setKeyValue(1);
+    const QString company = w.Q_Empresa->field(QStringLiteral("RAZAO_SOCIAL")).asString();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    // Controls changed while the pages are laid out do not reach them.
+    QString otherCompany;
+    onPreview_ = [&] {
+        w.cbxEmpresa->setKeyValue(2);
+        otherCompany = w.Q_Empresa->field(QStringLiteral("RAZAO_SOCIAL")).asString();
+        w.Edt_DataInicial->clearDate();
+        w.Edt_DataFinal->setDate(QDate(2025, 6, 30));
+    };
+    click(w.B_Visualiza);
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    ASSERT_EQ(seen_.previews, 1);
+    ASSERT_NE(otherCompany, company);
+    const QStringList all = texts();
+    EXPECT_TRUE(all.contains(company)) << company.toStdString();
+    EXPECT_FALSE(all.contains(otherCompany)) << otherCompany.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("01/01/2025 a 31/12/2025")));
+}
+
+TEST_P(IncomeWindow, TheLogoLoadsOnceInTheWindowsLife) {
+    auto logoPrinted = [this] {
+        return seen_.document && !seen_.document->find(QStringLiteral("ppImage1")).empty();
+    };
+    setCompany(7); // no logo
+    auto& w = open();
+    w.cbxEmpresa->setKeyValue(1);
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 1);
+    EXPECT_FALSE(logoPrinted());
+
+    // The session's company now has a logo: this window keeps its first answer.
+    setCompany(1);
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 2);
+    EXPECT_FALSE(logoPrinted());
+
+    // A window opened again asks again.
+    delete window_;
+    window_ = nullptr;
+    auto& again = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    click(again.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 3);
+    EXPECT_TRUE(logoPrinted());
+    EXPECT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+}
+
 TEST_P(IncomeWindow, PrintSendsTheSameReportToThePrinter) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     QTemporaryDir dir;

@@ -39,10 +39,10 @@ int fail(int code, const QString& message) {
 
 struct Arguments {
     QString db;
-    double empresa = 0;
-    QDate inicio;
-    QDate fim;
-    bool objetoCusto = false;
+    double company = 0;
+    QDate periodStart;
+    QDate periodEnd;
+    bool byCostObject = false;
     QString json; // "-" is standard output
     QString pdf;
 };
@@ -58,19 +58,20 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
                                 QStringLiteral("URL"));
-    const QCommandLineOption empresa(QStringLiteral("empresa"), QStringLiteral("Código da empresa."),
+    const QCommandLineOption company(QStringLiteral("empresa"), QStringLiteral("Código da empresa."),
                                      QStringLiteral("N"));
-    const QCommandLineOption inicio(QStringLiteral("inicio"), QStringLiteral("Data inicial."),
-                                    QStringLiteral("dd/mm/aaaa"));
-    const QCommandLineOption fim(QStringLiteral("fim"), QStringLiteral("Data final."), QStringLiteral("dd/mm/aaaa"));
-    const QCommandLineOption objetoCusto(QStringLiteral("objeto-custo"),
-                                         QStringLiteral("Despesas separadas por objeto de custo."));
+    const QCommandLineOption periodStart(QStringLiteral("inicio"), QStringLiteral("Data inicial."),
+                                         QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption periodEnd(QStringLiteral("fim"), QStringLiteral("Data final."),
+                                       QStringLiteral("dd/mm/aaaa"));
+    const QCommandLineOption byCostObject(QStringLiteral("objeto-custo"),
+                                          QStringLiteral("Despesas separadas por objeto de custo."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Arquivo JSON dos valores; - para a saída padrão."),
                                   QStringLiteral("ARQUIVO"));
     const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Arquivo PDF do relatório; - para a saída padrão."),
                                  QStringLiteral("ARQUIVO"));
-    for (const auto* o : {&db, &empresa, &inicio, &fim, &objetoCusto, &json, &pdf})
+    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf})
         line.add(*o);
     if (!line.parse(argv)) {
         *error = line.error();
@@ -81,7 +82,7 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
         std::exit(0);
     }
     const QCommandLineParser& parser = line.parser();
-    for (const auto* required : {&db, &empresa, &inicio, &fim}) {
+    for (const auto* required : {&db, &company, &periodStart, &periodEnd}) {
         if (!parser.isSet(*required)) {
             *error = QStringLiteral("falta --") + required->names().first();
             return std::nullopt;
@@ -108,9 +109,9 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     Arguments a;
     a.db = parser.value(db);
     bool ok = false;
-    a.empresa = parser.value(empresa).trimmed().toDouble(&ok);
+    a.company = parser.value(company).trimmed().toDouble(&ok);
     if (!ok) {
-        *error = QStringLiteral("--empresa não é um número: ") + parser.value(empresa);
+        *error = QStringLiteral("--empresa não é um número: ") + parser.value(company);
         return std::nullopt;
     }
     const auto date = [&](const QCommandLineOption& option, QDate* out) {
@@ -120,12 +121,31 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
                          .arg(option.names().first(), parser.value(option));
         return out->isValid();
     };
-    if (!date(inicio, &a.inicio) || !date(fim, &a.fim))
+    if (!date(periodStart, &a.periodStart) || !date(periodEnd, &a.periodEnd))
         return std::nullopt;
-    a.objetoCusto = parser.isSet(objetoCusto);
+    a.byCostObject = parser.isSet(byCostObject);
     a.json = parser.value(json);
     a.pdf = parser.value(pdf);
     return a;
+}
+
+// The report's header as the window would show it for the same choices.
+talmo::income::layout::HeaderValues headerValues(const Arguments& args, talmo::data::Query& companies) {
+    using namespace talmo;
+    income::layout::HeaderValues header;
+    header.logo = shell::GetLogotipoEmpresa().value_or(QImage());
+    const int code = companies.field(QStringLiteral("CODIGO_EMPRESA")).index();
+    const int name = companies.field(QStringLiteral("RAZAO_SOCIAL")).index();
+    for (int row = 0; row < companies.recordCount(); ++row) {
+        if (companies.valueAt(row, code).toDouble() == args.company) {
+            header.company = companies.valueAt(row, name).toString();
+            break;
+        }
+    }
+    header.periodStartText = args.periodStart.toString(QStringLiteral("dd/MM/yyyy"));
+    header.periodEndText = args.periodEnd.toString(QStringLiteral("dd/MM/yyyy"));
+    header.user = shell::GetUsuarioBanco();
+    return header;
 }
 
 bool write(const QString& target, const QByteArray& bytes, QString* error) {
@@ -166,35 +186,24 @@ int main(int argc, char** argv) {
     income::IncomeFigures figures;
     QByteArray json;
     try {
-        figures.openEmpresas();
+        figures.openCompanies();
         income::RunParameters p;
-        p.empresa = args->empresa;
-        p.dataInicial = data::dayStart(args->inicio);
-        p.dataFinal = data::dayStart(args->fim);
-        p.objetoCusto = args->objetoCusto;
+        p.company = args->company;
+        p.periodStart = data::dayStart(args->periodStart);
+        p.periodEnd = data::dayStart(args->periodEnd);
+        p.byCostObject = args->byCostObject;
         if (!figures.run(p))
             return fail(NoData, income::noDataMessage());
         if (!args->json.isEmpty())
             json = income::figuresJson(figures);
         if (!args->pdf.isEmpty()) {
-            income::layout::HeaderSource header;
-            header.logotipo = [] { return shell::GetLogotipoEmpresa().value_or(QImage()); };
-            header.empresa = [&] {
-                data::Query& q = figures.empresa();
-                for (int row = 0; row < q.recordCount(); ++row)
-                    if (q.valueAt(row, q.field(QStringLiteral("CODIGO_EMPRESA")).index()).toDouble() == args->empresa)
-                        return q.valueAt(row, q.field(QStringLiteral("RAZAO_SOCIAL")).index()).toString();
-                return QString();
-            };
-            header.dataInicialTexto = [&] { return args->inicio.toString(QStringLiteral("dd/MM/yyyy")); };
-            header.dataFinalTexto = [&] { return args->fim.toString(QStringLiteral("dd/MM/yyyy")); };
-            header.usuario = [] { return shell::GetUsuarioBanco(); };
-            const income::layout::Datasets datasets{&figures.relatorio(), &figures.despesaContabil(),
-                                                    &figures.lucroBrutoAtualizado(), &figures.lucroLiquido()};
+            const income::layout::HeaderValues header = headerValues(*args, figures.companies());
+            const income::layout::Datasets datasets{&figures.stockAndSales(), &figures.expenses(),
+                                                    &figures.grossProfit(), &figures.netProfit()};
             dre::OutputFile out(args->pdf);
             if (!out.begin())
                 return fail(WriteFailed, out.errorText());
-            if (!income::layout::writePdf(datasets, header, args->objetoCusto, &out))
+            if (!income::layout::writePdf(datasets, header, args->byCostObject, &out))
                 out.setFailure(QStringLiteral("o relatório não pôde ser gerado"));
             if (!out.commit())
                 return fail(WriteFailed, out.errorText());

@@ -22,12 +22,12 @@ QString noDataMessage() {
 }
 
 IncomeFigures::IncomeFigures(const QString& alias, QObject* parent) : QObject(parent) {
-    qEmpresa_ = make(QStringLiteral("Q_Empresa"));
-    qrRelatorio_ = make(QStringLiteral("Qr_Relatorio"));
-    qrDespesaContabil_ = make(QStringLiteral("Qr_DespesaContabil"));
-    qrLucroBrutoAtualizado_ = make(QStringLiteral("Qr_LucroBrutoAtualizado"));
-    qrLucroLiquido_ = make(QStringLiteral("Qr_LucroLiquido"));
-    for (data::Query* q : {qEmpresa_, qrRelatorio_, qrDespesaContabil_, qrLucroBrutoAtualizado_, qrLucroLiquido_})
+    companies_ = make(QStringLiteral("Q_Empresa"));
+    stockAndSales_ = make(QStringLiteral("Qr_Relatorio"));
+    expenses_ = make(QStringLiteral("Qr_DespesaContabil"));
+    grossProfit_ = make(QStringLiteral("Qr_LucroBrutoAtualizado"));
+    netProfit_ = make(QStringLiteral("Qr_LucroLiquido"));
+    for (data::Query* q : {companies_, stockAndSales_, expenses_, grossProfit_, netProfit_})
         q->setDatabaseName(alias);
 }
 
@@ -39,57 +39,59 @@ data::Query* IncomeFigures::make(const QString& name) {
 }
 
 data::Query* IncomeFigures::query(const QString& name) {
-    for (data::Query* q : {qEmpresa_, qrRelatorio_, qrDespesaContabil_, qrLucroBrutoAtualizado_, qrLucroLiquido_})
+    for (data::Query* q : {companies_, stockAndSales_, expenses_, grossProfit_, netProfit_})
         if (q->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return q;
     return nullptr;
 }
 
-void IncomeFigures::openEmpresas() {
-    qEmpresa_->close();
-    qEmpresa_->open();
+void IncomeFigures::openCompanies() {
+    companies_->close();
+    companies_->open();
 }
 
 bool IncomeFigures::run(const RunParameters& p) {
     // A period is calendar days: 00:00 of each day as written, whatever time
     // of day or zone the caller's values carry.
-    const QDateTime inicio = data::dayStart(p.dataInicial.date());
-    const QDateTime fim = data::dayStart(p.dataFinal.date());
+    const QDateTime start = data::dayStart(p.periodStart.date());
+    const QDateTime end = data::dayStart(p.periodEnd.date());
     auto setPeriod = [&](data::Query& q) {
-        q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(p.empresa);
-        q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(inicio);
-        q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(fim);
+        q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(p.company);
+        q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(start);
+        q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(end);
     };
 
-    data::Query& relatorio = *qrRelatorio_;
-    relatorio.close();
-    setPeriod(relatorio);
-    relatorio.open();
-    if (relatorio.isEmpty())
+    data::Query& stockAndSales = *stockAndSales_;
+    stockAndSales.close();
+    setPeriod(stockAndSales);
+    stockAndSales.open();
+    if (stockAndSales.isEmpty())
         return false;
 
-    data::Query& despesa = *qrDespesaContabil_;
-    despesa.close();
-    setPeriod(despesa);
-    despesa.param(QStringLiteral("listar_objeto_custo")).setAsInteger(p.objetoCusto ? 1 : 0);
-    despesa.open();
+    data::Query& expenses = *expenses_;
+    expenses.close();
+    setPeriod(expenses);
+    expenses.param(QStringLiteral("listar_objeto_custo")).setAsInteger(p.byCostObject ? 1 : 0);
+    expenses.open();
 
     // The four totals are the same on every row; the current row is the first.
-    data::Query& bruto = *qrLucroBrutoAtualizado_;
-    bruto.close();
-    setPeriod(bruto);
+    data::Query& grossProfit = *grossProfit_;
+    grossProfit.close();
+    setPeriod(grossProfit);
     for (const char* name : {"RECEITAS_VENDAS", "ESTOQUE_INICIAL", "COMPRAS", "ESTOQUE_FINAL"})
-        bruto.param(QLatin1String(name)).setAsFloat(relatorio.field(QLatin1String(name)).asFloat());
-    bruto.open();
+        grossProfit.param(QLatin1String(name)).setAsFloat(stockAndSales.field(QLatin1String(name)).asFloat());
+    grossProfit.open();
 
-    data::Query& liquido = *qrLucroLiquido_;
-    liquido.close();
-    liquido.param(QStringLiteral("LUCRO_BRUTO")).setAsFloat(bruto.field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
+    data::Query& netProfit = *netProfit_;
+    netProfit.close();
+    netProfit.param(QStringLiteral("LUCRO_BRUTO"))
+        .setAsFloat(grossProfit.field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
     // No expense row reads as 0, like an absent total.
-    liquido.param(QStringLiteral("TOTAL_DESPESAS"))
-        .setAsFloat(despesa.isEmpty() ? 0.0 : despesa.field(QStringLiteral("VALOR_TOTAL")).asFloat());
-    liquido.param(QStringLiteral("VALOR_VENDA")).setAsFloat(relatorio.field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
-    liquido.open();
+    netProfit.param(QStringLiteral("TOTAL_DESPESAS"))
+        .setAsFloat(expenses.isEmpty() ? 0.0 : expenses.field(QStringLiteral("VALOR_TOTAL")).asFloat());
+    netProfit.param(QStringLiteral("VALOR_VENDA"))
+        .setAsFloat(stockAndSales.field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
+    netProfit.open();
     return true;
 }
 

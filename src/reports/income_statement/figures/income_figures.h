@@ -28,10 +28,10 @@ QStringList statementSql(const QString& name);
 QString noDataMessage();
 
 struct RunParameters {
-    double empresa = 0;          // company code, bound as a floating-point number
-    QDateTime dataInicial;       // first day of the period; only its date counts
-    QDateTime dataFinal;         // last day of the period; only its date counts
-    bool objetoCusto = false;    // expense statement broken down by cost object
+    double company = 0;          // company code, bound as a floating-point number
+    QDateTime periodStart;       // first day of the period; only its date counts
+    QDateTime periodEnd;         // last day of the period; only its date counts
+    bool byCostObject = false;   // expense statement broken down by cost object
 };
 
 class IncomeFigures : public QObject {
@@ -39,16 +39,16 @@ class IncomeFigures : public QObject {
 public:
     explicit IncomeFigures(const QString& alias = QStringLiteral("Data_Base"), QObject* parent = nullptr);
 
-    data::Query& empresa() { return *qEmpresa_; }
-    data::Query& relatorio() { return *qrRelatorio_; }
-    data::Query& despesaContabil() { return *qrDespesaContabil_; }
-    data::Query& lucroBrutoAtualizado() { return *qrLucroBrutoAtualizado_; }
-    data::Query& lucroLiquido() { return *qrLucroLiquido_; }
+    data::Query& companies() { return *companies_; }         // Q_Empresa
+    data::Query& stockAndSales() { return *stockAndSales_; } // Qr_Relatorio
+    data::Query& expenses() { return *expenses_; }           // Qr_DespesaContabil
+    data::Query& grossProfit() { return *grossProfit_; }     // Qr_LucroBrutoAtualizado
+    data::Query& netProfit() { return *netProfit_; }         // Qr_LucroLiquido
     // By statement name; nullptr for an unknown one.
     data::Query* query(const QString& name);
 
     // Opens the company list.
-    void openEmpresas();
+    void openCompanies();
 
     // One run: Qr_Relatorio, and unless it is empty Qr_DespesaContabil,
     // Qr_LucroBrutoAtualizado and Qr_LucroLiquido. Returns false when
@@ -59,11 +59,11 @@ public:
 private:
     data::Query* make(const QString& name);
 
-    data::Query* qEmpresa_;
-    data::Query* qrRelatorio_;
-    data::Query* qrDespesaContabil_;
-    data::Query* qrLucroBrutoAtualizado_;
-    data::Query* qrLucroLiquido_;
+    data::Query* companies_;
+    data::Query* stockAndSales_;
+    data::Query* expenses_;
+    data::Query* grossProfit_;
+    data::Query* netProfit_;
 };
 
 } // namespace talmo::income

@@ -12,7 +12,7 @@ using namespace talmo::report;
 
 namespace {
 
-const QString kDespesaPipeline = QStringLiteral("ppBDEPipeline_DespesaContabil");
+const QString kExpensePipeline = QStringLiteral("ppBDEPipeline_DespesaContabil");
 
 template <class T> T& need(Report& r, const QString& name) {
     T* o = r.object<T>(name);
@@ -30,8 +30,6 @@ Band& needBand(Report& r, const QString& name) {
 
 // Positions and heights set at run time are single-precision values.
 double single(double v) { return double(float(v)); }
-
-QString ask(const std::function<QString()>& f) { return f ? f() : QString(); }
 
 } // namespace
 
@@ -58,10 +56,10 @@ void IncomeStatementReport::bind() {
 void IncomeStatementReport::setDatasets(const Datasets& d) {
     for (size_t i = 0; i < layout_.pipelines.size(); ++i) {
         const PipelineDef& p = layout_.pipelines[i];
-        const data::Dataset* ds = p.dataset == u"Qr_Relatorio"              ? d.relatorio
-                                  : p.dataset == u"Qr_DespesaContabil"      ? d.despesaContabil
-                                  : p.dataset == u"Qr_LucroBrutoAtualizado" ? d.lucroBrutoAtualizado
-                                  : p.dataset == u"Qr_LucroLiquido"         ? d.lucroLiquido
+        const data::Dataset* ds = p.dataset == u"Qr_Relatorio"              ? d.stockAndSales
+                                  : p.dataset == u"Qr_DespesaContabil"      ? d.expenses
+                                  : p.dataset == u"Qr_LucroBrutoAtualizado" ? d.grossProfit
+                                  : p.dataset == u"Qr_LucroLiquido"         ? d.netProfit
                                                                             : nullptr;
         cursors_[i]->setDataset(ds);
         report().addPipeline(p.name, cursors_[i].get());
@@ -70,20 +68,21 @@ void IncomeStatementReport::setDatasets(const Datasets& d) {
 
 void IncomeStatementReport::setPipeline(const QString& name, DataCursor* cursor) { report().addPipeline(name, cursor); }
 
-void IncomeStatementReport::applyRunSettings(bool c) {
+void IncomeStatementReport::applyRunSettings(bool breakByCostObject) {
     Report& r = report();
+    const bool c = breakByCostObject;
     for (const char* name : {"pplblCodigoObjetoCusto", "pplblDescricaoObjetoCusto", "ppDBTextCodigoObjetoCusto",
                              "ppDBTextDescricaoObjetoCusto"})
         need<ReportObject>(r, QString::fromLatin1(name)).setVisible(c);
     needBand(r, QStringLiteral("ppGroupFooterBand3")).setVisible(c);
 
     // Without cost objects the account columns take the place of the hidden ones.
-    auto& lblCodigo = need<ReportObject>(r, QStringLiteral("ppLblCodigoConta"));
-    auto& lblDescricao = need<ReportObject>(r, QStringLiteral("ppLblDescricaoConta"));
-    lblCodigo.setLeft(single(c ? 3.5158 : 0.0937));
-    lblDescricao.setLeft(single(c ? 3.9446 : 0.5226));
-    need<ReportObject>(r, QStringLiteral("ppDBTextDescricaoConta")).setLeft(lblDescricao.left());
-    need<ReportObject>(r, QStringLiteral("ppDBTextCodigoConta")).setLeft(lblCodigo.left());
+    auto& codeHeading = need<ReportObject>(r, QStringLiteral("ppLblCodigoConta"));
+    auto& descriptionHeading = need<ReportObject>(r, QStringLiteral("ppLblDescricaoConta"));
+    codeHeading.setLeft(single(c ? 3.5158 : 0.0937));
+    descriptionHeading.setLeft(single(c ? 3.9446 : 0.5226));
+    need<ReportObject>(r, QStringLiteral("ppDBTextDescricaoConta")).setLeft(descriptionHeading.left());
+    need<ReportObject>(r, QStringLiteral("ppDBTextCodigoConta")).setLeft(codeHeading.left());
 
     need<CheckBox>(r, QStringLiteral("myCheckBoxQuebrarObjetoCusto")).setChecked(c);
     needBand(r, QStringLiteral("ppGroupHeaderBand2")).setVisible(true);
@@ -91,41 +90,35 @@ void IncomeStatementReport::applyRunSettings(bool c) {
 
 void IncomeStatementReport::ppReportBeforePrint() {
     Report& r = report();
-    // The logo is asked once in the report's life; later generations keep it.
+    // Only copies: the values were gathered before the run.
     auto& logo = need<Image>(r, QStringLiteral("ppImage1"));
-    if (logo.isVisible() && logo.tag() == 0) {
-        logo.setTag(1);
-        try {
-            const QImage img = header_.logotipo ? header_.logotipo() : QImage();
-            if (!img.isNull())
-                logo.setPicture(img.copy());
-        } catch (...) {
-            logo.clearPicture();
-        }
-    }
-    need<Label>(r, QStringLiteral("ppEmpresa")).setText(ask(header_.empresa));
+    if (header_.logo.isNull())
+        logo.clearPicture();
+    else
+        logo.setPicture(header_.logo);
+    need<Label>(r, QStringLiteral("ppEmpresa")).setText(header_.company);
     need<Label>(r, QStringLiteral("ppDataBase"))
-        .setText(ask(header_.dataInicialTexto) + QStringLiteral(" a ") + ask(header_.dataFinalTexto));
-    need<Label>(r, QStringLiteral("ppNomeUsuario")).setText(ask(header_.usuario));
+        .setText(header_.periodStartText + QStringLiteral(" a ") + header_.periodEndText);
+    need<Label>(r, QStringLiteral("ppNomeUsuario")).setText(header_.user);
 }
 
 void IncomeStatementReport::ppGroupFooterBand1BeforePrint() {
     Report& r = report();
     // The footer prints after the last row: the pipeline still shows it.
-    double linha = 0;
-    if (DataCursor* c = r.pipelineCursor(kDespesaPipeline)) {
+    double lineInCostObject = 0;
+    if (DataCursor* c = r.pipelineCursor(kExpensePipeline)) {
         const QVariant v = c->value(QStringLiteral("LINHA_OBJETO_CUSTO"));
         if (!v.isNull())
-            linha = v.toDouble();
+            lineInCostObject = v.toDouble();
     }
-    const bool show = linha > 1;
+    const bool show = lineInCostObject > 1;
     for (const char* name : {"ppDBCalcValorObjetoCusto", "ppLineValor", "ppDBCalcPercentualObjetoCusto",
                              "ppLinePercentual", "ppLineCredito", "ppLineDebito", "ppDBCalcCreditoObjetoCusto",
                              "ppDBCalcDebitoObjetoCusto"})
         need<ReportObject>(r, QString::fromLatin1(name)).setVisible(show);
     Band& band = needBand(r, QStringLiteral("ppGroupFooterBand1"));
     band.setHeight(single(0.1979));
-    if (linha == 1)
+    if (lineInCostObject == 1)
         band.setHeight(single(0.065966666));
 }
 
@@ -140,11 +133,11 @@ PdfOptions pdfOptions() {
 }
 
 template <class Target>
-bool writeRun(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, Target target) {
+bool writeRun(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject, Target target) {
     IncomeStatementReport report;
-    report.setHeaderSource(header);
+    report.setHeader(header);
     report.setDatasets(datasets);
-    report.applyRunSettings(quebrarObjetoCusto);
+    report.applyRunSettings(breakByCostObject);
     return report.writePdf(target);
 }
 
@@ -154,12 +147,12 @@ bool IncomeStatementReport::writePdf(const QString& fileName) { return exportPdf
 
 bool IncomeStatementReport::writePdf(QIODevice* device) { return exportPdf(report(), device, pdfOptions()); }
 
-bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, const QString& fileName) {
-    return writeRun(datasets, header, quebrarObjetoCusto, fileName);
+bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject, const QString& fileName) {
+    return writeRun(datasets, header, breakByCostObject, fileName);
 }
 
-bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, QIODevice* device) {
-    return writeRun(datasets, header, quebrarObjetoCusto, device);
+bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject, QIODevice* device) {
+    return writeRun(datasets, header, breakByCostObject, device);
 }
 
 } // namespace talmo::income::layout

@@ -1,9 +1,9 @@
 #pragma once
 // The income-statement report ppReport: its layout comes from the resource
-// ppReport.json; this class binds the four pipelines, the header source and
-// the two print-time handlers, and applies the run's cost-object settings.
+// ppReport.json; this class binds the four pipelines and the two print-time
+// handlers, and applies the run's cost-object settings and header values.
 // It knows no window and no database: the report window hands it datasets
-// and a HeaderSource.
+// and the header values it gathered before the run.
 #include "report/layout_loader.h"
 #include "report/prepared_document.h"
 #include "report/report_template.h"
@@ -11,7 +11,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,26 +32,22 @@ using report::loadLayoutFile;
 using report::PipelineDef;
 using report_data::DatasetCursor;
 
-// What the page header shows, asked at the start of every generation.
-struct HeaderSource {
-    // The company's logo; a null image when it has none. May throw: the
-    // header then prints without logo. Asked once in the report's life.
-    std::function<QImage()> logotipo;
-    // RAZAO_SOCIAL of the company list's current row.
-    std::function<QString()> empresa;
-    // The date editors' texts as displayed.
-    std::function<QString()> dataInicialTexto;
-    std::function<QString()> dataFinalTexto;
-    // The database user name.
-    std::function<QString()> usuario;
+// What the page header shows: gathered by the caller before the run, copied
+// into the header at every generation. Nothing here is asked during layout.
+struct HeaderValues {
+    QImage logo;             // null: the header prints without a logo
+    QString company;         // the company as the selector shows it
+    QString periodStartText; // the period's ends as the user sees them
+    QString periodEndText;
+    QString user;            // the database user
 };
 
 // The four statements the pipelines read; not owned, not opened here.
 struct Datasets {
-    const data::Dataset* relatorio = nullptr;            // Qr_Relatorio
-    const data::Dataset* despesaContabil = nullptr;      // Qr_DespesaContabil
-    const data::Dataset* lucroBrutoAtualizado = nullptr; // Qr_LucroBrutoAtualizado
-    const data::Dataset* lucroLiquido = nullptr;         // Qr_LucroLiquido
+    const data::Dataset* stockAndSales = nullptr; // Qr_Relatorio
+    const data::Dataset* expenses = nullptr;      // Qr_DespesaContabil
+    const data::Dataset* grossProfit = nullptr;   // Qr_LucroBrutoAtualizado
+    const data::Dataset* netProfit = nullptr;     // Qr_LucroLiquido
 };
 
 inline constexpr const char* kLayoutResource = ":/income_statement/layout/ppReport.json";
@@ -71,7 +66,7 @@ public:
     const std::vector<PipelineDef>& pipelines() const { return layout_.pipelines; }
     const QJsonObject& settings() const { return layout_.settings; }
 
-    void setHeaderSource(HeaderSource source) { header_ = std::move(source); }
+    void setHeader(HeaderValues values) { header_ = std::move(values); }
 
     // Binds each pipeline to its statement's dataset.
     void setDatasets(const Datasets& datasets);
@@ -81,7 +76,7 @@ public:
     // The run's layout settings: cost-object columns and subtotals shown or
     // hidden, account columns moved into their place when hidden, the header
     // check box, and the group header rule made visible.
-    void applyRunSettings(bool quebrarObjetoCusto);
+    void applyRunSettings(bool breakByCostObject);
 
     // Handlers, bound by the layout's object names.
     void ppReportBeforePrint();
@@ -99,14 +94,14 @@ private:
     void bind();
 
     LoadedLayout layout_;
-    HeaderSource header_;
+    HeaderValues header_;
     std::vector<std::unique_ptr<DatasetCursor>> cursors_;
 };
 
 // One PDF of the report over the four statements of a run, with the
 // cost-object settings of the run: what the figures command writes.
-bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto,
+bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject,
               const QString& fileName);
-bool writePdf(const Datasets& datasets, const HeaderSource& header, bool quebrarObjetoCusto, QIODevice* device);
+bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject, QIODevice* device);
 
 } // namespace talmo::income::layout

@@ -47,11 +47,11 @@ TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(QWidget
     // The five statements belong to the window, each with its data source.
     figures_ = new IncomeFigures(shell::kAlias, this);
     figures_->setObjectName(QStringLiteral("Figures"));
-    Q_Empresa = &figures_->empresa();
-    Qr_Relatorio = &figures_->relatorio();
-    Qr_DespesaContabil = &figures_->despesaContabil();
-    Qr_LucroBrutoAtualizado = &figures_->lucroBrutoAtualizado();
-    Qr_LucroLiquido = &figures_->lucroLiquido();
+    Q_Empresa = &figures_->companies();
+    Qr_Relatorio = &figures_->stockAndSales();
+    Qr_DespesaContabil = &figures_->expenses();
+    Qr_LucroBrutoAtualizado = &figures_->grossProfit();
+    Qr_LucroLiquido = &figures_->netProfit();
     auto source = [this](const char* name, data::Query* query) {
         auto* ds = new data::DataSource(this);
         ds->setObjectName(QLatin1String(name));
@@ -69,18 +69,6 @@ TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(QWidget
     ppReport_ = std::make_unique<layout::IncomeStatementReport>();
     ppReport_->setDatasets({DS_Relatorio->dataset(), DS_DespesaContabil->dataset(),
                             DS_LucroBrutoAtualizado->dataset(), DS_LucroLiquido->dataset()});
-    layout::HeaderSource header;
-    header.logotipo = [] { return shell::GetLogotipoEmpresa().value_or(QImage()); };
-    header.empresa = [this] {
-        const data::Dataset* q = DS_Empresa->dataset();
-        if (!q || !q->active() || q->isEmpty())
-            return QString();
-        return q->field(QStringLiteral("RAZAO_SOCIAL")).asString();
-    };
-    header.dataInicialTexto = [this] { return Edt_DataInicial->text(); };
-    header.dataFinalTexto = [this] { return Edt_DataFinal->text(); };
-    header.usuario = [] { return shell::GetUsuarioBanco(); };
-    ppReport_->setHeaderSource(std::move(header));
 
     buildControls();
     // Print runs the same handler as view; the guard forwards whatever is
@@ -150,6 +138,22 @@ void TF_RDemonstrativoResultadoExercicio::FormShow(QObject* Sender) {
     cbxEmpresa->setKeyValue(shell::GetEmpresaAtual());
 }
 
+layout::HeaderValues TF_RDemonstrativoResultadoExercicio::headerValues() {
+    layout::HeaderValues header;
+    // The logo loads once in the window's life: one added meanwhile shows
+    // when the window is opened again.
+    if (!logo_)
+        logo_ = shell::GetLogotipoEmpresa().value_or(QImage());
+    header.logo = *logo_;
+    const data::Dataset* companies = DS_Empresa->dataset();
+    if (companies && companies->active() && !companies->isEmpty())
+        header.company = companies->field(QStringLiteral("RAZAO_SOCIAL")).asString();
+    header.periodStartText = Edt_DataInicial->text();
+    header.periodEndText = Edt_DataFinal->text();
+    header.user = shell::GetUsuarioBanco();
+    return header;
+}
+
 QDate TF_RDemonstrativoResultadoExercicio::requireDate(TDateEdit* editor, const QString& which) {
     const QDate date = editor->date();
     if (date.isValid())
@@ -169,10 +173,10 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     // Everything is checked before the first statement is touched: a refused
     // run leaves the previous run's rows as they were.
     RunParameters p;
-    p.empresa = companyCode(cbxEmpresa->keyValue());
-    p.dataInicial = data::dayStart(requireDate(Edt_DataInicial, QStringLiteral("inicial")));
-    p.dataFinal = data::dayStart(requireDate(Edt_DataFinal, QStringLiteral("final")));
-    p.objetoCusto = ChkBxQuebrarObjetoCusto->isChecked();
+    p.company = companyCode(cbxEmpresa->keyValue());
+    p.periodStart = data::dayStart(requireDate(Edt_DataInicial, QStringLiteral("inicial")));
+    p.periodEnd = data::dayStart(requireDate(Edt_DataFinal, QStringLiteral("final")));
+    p.byCostObject = ChkBxQuebrarObjetoCusto->isChecked();
 
     // Qr_Relatorio decides: no row, nothing to report.
     if (!figures_->run(p)) {
@@ -180,7 +184,8 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
         throw SilentAbort();
     }
 
-    ppReport_->applyRunSettings(p.objetoCusto);
+    ppReport_->setHeader(headerValues());
+    ppReport_->applyRunSettings(p.byCostObject);
 
     if (Sender == B_Imprime) {
         allowPrintToFile_ = true;

@@ -11,8 +11,11 @@
 #include "framework/print/c_print_form5.h"
 #include "report/report_devices.h"
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -27,6 +30,7 @@ namespace talmo::income {
 class IncomeFigures;
 namespace layout {
 class IncomeStatementReport;
+struct HeaderValues;
 }
 
 class TF_RDemonstrativoResultadoExercicio : public framework::TF_Print_Form5 {
@@ -78,9 +82,13 @@ private:
     // The period's dates; refuses an empty or impossible date with a message
     // and the focus in its editor.
     QDate requireDate(TDateEdit* editor, const QString& which);
+    // What the report's header shows, read from the controls and the session
+    // before the report is generated.
+    layout::HeaderValues headerValues();
 
     IncomeFigures* figures_ = nullptr;
     std::unique_ptr<layout::IncomeStatementReport> ppReport_;
+    std::optional<QImage> logo_; // loaded by the first run that reaches the report
     Device device_ = Device::Screen;
     bool allowPrintToFile_ = false;
 };
