@@ -33,20 +33,25 @@ QString brazilian(double v) {
     return (v < 0 ? QStringLiteral("-") : QString()) + whole + u',' + s.mid(s.indexOf(u'.') + 1);
 }
 
+// The demo year on a new database of the engine.
+void loadDemo(const talmo::test::ScratchDatabase& scratch) {
+    talmo::server::createDatabase(scratch.url());
+    {
+        QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_demo"));
+        talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});
+        talmo::income::demo::populate(db, {});
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("layout_dre_demo"));
+}
+
 TEST_P(DrePdf, WritesTheReportOfTheRun) {
     const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
     if (pdftotext.isEmpty())
         GTEST_SKIP() << "pdftotext not installed";
     talmo::test::ScratchDatabase scratch(GetParam());
     TALMO_REQUIRE_DB(scratch);
-    talmo::server::createDatabase(scratch.url());
-    {
-        QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_pdf"));
-        talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});
-        talmo::income::demo::populate(db, {});
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("layout_dre_pdf"));
+    loadDemo(scratch);
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("dre.pdf"));
@@ -87,14 +92,7 @@ TEST_P(DrePdf, WritesTheReportOfTheRun) {
 TEST_P(DrePdf, StoppedMidWriteLeavesTheOldFile) {
     talmo::test::ScratchDatabase scratch(GetParam());
     TALMO_REQUIRE_DB(scratch);
-    {
-        talmo::server::createDatabase(scratch.url());
-        QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_stop"));
-        talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});
-        talmo::income::demo::populate(db, {});
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("layout_dre_stop"));
+    loadDemo(scratch);
 
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("dre.pdf"));

@@ -179,21 +179,26 @@ TEST(Viewer, JobShowsPageOneAtOnceAndFinishesInTheEventLoop) {
     EXPECT_EQ(job.document().find("n").back().text, "1999");
 }
 
-TEST(Viewer, JobReportsAFailureOnALaterPageWithoutThrowingIntoTheEventLoop) {
-    Report r;
+// A report of 100 one-line rows whose 40th line fails while it is laid out.
+void failOnLine40(Report& r, MemoryCursor& rows, int& lines) {
     smallPage(r, 8.5, 4);
-    MemoryCursor rows({"N"});
     for (int i = 0; i < 100; ++i)
         rows.addRow({i});
     r.addPipeline("P", &rows);
     r.setPipeline("P");
     r.detail().setHeight(0.25);
     addField(r.detail(), "n", "P", "N", 0, 0);
-    int lines = 0;
-    r.detail().setBeforePrint([&](Band&) {
+    r.detail().setBeforePrint([&lines](Band&) {
         if (++lines == 40)
             throw std::runtime_error("falha na linha 40");
     });
+}
+
+TEST(Viewer, JobReportsAFailureOnALaterPageWithoutThrowingIntoTheEventLoop) {
+    Report r;
+    MemoryCursor rows({"N"});
+    int lines = 0;
+    failOnLine40(r, rows, lines);
 
     ReportJob job(r);
     job.setSliceMs(0);
@@ -222,19 +227,9 @@ TEST(Viewer, JobReportsAFailureOnALaterPageWithoutThrowingIntoTheEventLoop) {
 
 TEST(Viewer, JobThatFailsWhileRunToTheEndStopsAndTheCallerGetsTheFailure) {
     Report r;
-    smallPage(r, 8.5, 4);
     MemoryCursor rows({"N"});
-    for (int i = 0; i < 100; ++i)
-        rows.addRow({i});
-    r.addPipeline("P", &rows);
-    r.setPipeline("P");
-    r.detail().setHeight(0.25);
-    addField(r.detail(), "n", "P", "N", 0, 0);
     int lines = 0;
-    r.detail().setBeforePrint([&](Band&) {
-        if (++lines == 40)
-            throw std::runtime_error("falha na linha 40");
-    });
+    failOnLine40(r, rows, lines);
 
     ReportJob job(r);
     job.setSliceMs(0);
