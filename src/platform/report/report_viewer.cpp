@@ -209,7 +209,7 @@ struct ReportViewer::Private {
         setCurrent(m->page);
         // Bring the match into view, a third down the box.
         const double k = q->pixelsPerInch() / kDotsPerInch;
-        view->verticalScrollBar()->setValue(int(gap + m->rect.top() * k - q->clientHeight() / 3));
+        view->verticalScrollBar()->setValue(int(gap + m->rect.top() * k - q->clientHeight() / 3.0));
         const int x = int(gap + m->rect.left() * k);
         QScrollBar* hb = view->horizontalScrollBar();
         if (x < hb->value() || x > hb->value() + q->clientWidth() - 40)
