@@ -14,20 +14,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <stdexcept>
-
 namespace talmo::server {
 
 namespace detail {
-
-Engine engineOf(const QSqlDatabase& db) {
-    const QString driver = db.driverName();
-    if (driver == QLatin1String("QSQLITE"))
-        return Engine::Sqlite;
-    if (driver == QLatin1String("QPSQL"))
-        return Engine::Postgres;
-    throw std::runtime_error("unsupported database driver: " + driver.toStdString());
-}
 
 const QStringList& persistentSchemas() {
     static const QStringList schemas = {
@@ -44,18 +33,18 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
         if (sqlite3* raw = *static_cast<sqlite3* const*>(handle.constData()))
             return raw;
     }
-    throw std::runtime_error("the SQLite connection has no open handle");
+    throw DatabaseError(QStringLiteral("the SQLite connection has no open handle"));
 }
 
 } // namespace detail
 
 namespace {
 
-using detail::Engine;
+using data::Engine;
 
 [[noreturn]] void fail(const QString& what, const QSqlError& error) {
     const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    throw std::runtime_error((what + QStringLiteral(": ") + text.trimmed()).toStdString());
+    throw DatabaseError(what + QStringLiteral(": ") + text.trimmed(), error.nativeErrorCode(), what);
 }
 
 void exec(QSqlDatabase& db, const QString& sql) {
@@ -100,8 +89,7 @@ void prepareSqlite(QSqlDatabase& db) {
         // empty and the database would look like one without data.
         const QString file = sqliteSchemaFile(mainFile, schema);
         if (!QFileInfo(file).isFile())
-            throw std::runtime_error(
-                QStringLiteral("Falta o arquivo do esquema %1 do banco: %2").arg(schema, file).toStdString());
+            throw DatabaseError(QStringLiteral("Falta o arquivo do esquema %1 do banco: %2").arg(schema, file));
         attach(db, file, schema);
     }
     attach(db, QStringLiteral(":memory:"), QStringLiteral("talmo"));
@@ -115,7 +103,7 @@ void prepareSqlite(QSqlDatabase& db) {
 
     QFile script(QStringLiteral(":/talmo/server/sqlite/connection.sql"));
     if (!script.open(QIODevice::ReadOnly))
-        throw std::runtime_error("missing resource sqlite/connection.sql");
+        throw Failure(QStringLiteral("missing resource sqlite/connection.sql"));
     detail::runSqliteScript(handle, script.readAll(), QStringLiteral("sqlite/connection.sql"));
 
     registerReportFunctions(handle);
@@ -134,12 +122,12 @@ void preparePostgres(QSqlDatabase& db) {
 
 void prepareConnection(QSqlDatabase& db) {
     if (!db.isOpen())
-        throw std::runtime_error("cannot prepare a connection that is not open");
-    switch (detail::engineOf(db)) {
-    case Engine::Sqlite:
+        throw DatabaseError(QStringLiteral("cannot prepare a connection that is not open"));
+    switch (data::engineOf(db)) {
+    case Engine::SQLite:
         prepareSqlite(db);
         break;
-    case Engine::Postgres:
+    case Engine::PostgreSQL:
         preparePostgres(db);
         break;
     }
@@ -157,7 +145,7 @@ data::ConnectionUrl parseUrl(const QString& url) {
         return data::parseConnectionUrl(url);
     } catch (const Failure& f) {
         // The URL may hold a password: the message does not repeat the URL.
-        throw std::runtime_error("unsupported database URL: " + f.message().toStdString());
+        throw ConversionError(QStringLiteral("unsupported database URL: ") + f.message());
     }
 }
 
@@ -165,7 +153,7 @@ data::ConnectionUrl parseUrl(const QString& url) {
 
 void createDatabase(const QString& url) {
     const data::ConnectionUrl parsed = parseUrl(url);
-    if (parsed.engine != data::Engine::SQLite || parsed.path == QLatin1String(":memory:"))
+    if (parsed.engine != Engine::SQLite || parsed.path == QLatin1String(":memory:"))
         return;
     const QString mainFile = QFileInfo(parsed.path).absoluteFilePath();
     QStringList schemaFiles, missing;
@@ -176,7 +164,7 @@ void createDatabase(const QString& url) {
             missing << file;
     // Some schema files but not all: a database that lost files, not a new one.
     if (!missing.isEmpty() && missing.size() < schemaFiles.size())
-        throw std::runtime_error(QStringLiteral("Falta o arquivo do esquema do banco: %1").arg(missing.first()).toStdString());
+        throw DatabaseError(QStringLiteral("Falta o arquivo do esquema do banco: %1").arg(missing.first()));
     for (const QString& file : QStringList{mainFile} + missing) {
         if (QFileInfo::exists(file))
             continue;
@@ -187,7 +175,7 @@ void createDatabase(const QString& url) {
         const QString error = QString::fromUtf8(sqlite3_errmsg(handle));
         sqlite3_close(handle);
         if (rc != SQLITE_OK || !QFileInfo(file).isFile())
-            throw std::runtime_error(QStringLiteral("Não foi possível criar %1: %2").arg(file, error).toStdString());
+            throw DatabaseError(QStringLiteral("Não foi possível criar %1: %2").arg(file, error), QString::number(rc));
     }
 }
 
@@ -196,8 +184,10 @@ QSqlDatabase openUrl(const QString& url, const QString& connectionName) {
     QSqlDatabase db;
     try {
         db = data::openQtConnection(parsed, connectionName);
+    } catch (const DatabaseError& e) {
+        throw DatabaseError(QStringLiteral("cannot open the database: ") + e.message(), e.code(), e.statement());
     } catch (const Failure& f) {
-        throw std::runtime_error("cannot open the database: " + f.message().toStdString());
+        throw DatabaseError(QStringLiteral("cannot open the database: ") + f.message());
     }
 
     auto discard = [&] {

@@ -9,9 +9,6 @@ struct sqlite3;
 
 namespace talmo::server::detail {
 
-enum class Engine { Sqlite, Postgres };
-Engine engineOf(const QSqlDatabase& db); // throws for other drivers
-
 // Schemas kept in files beside an SQLite main file, attached on every connection.
 const QStringList& persistentSchemas();
 
@@ -19,11 +16,12 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // Runs every statement of an SQLite script on the raw handle, in order;
 // the parser of SQLite finds where each statement ends (strings, comments,
-// trigger bodies). Throws std::runtime_error naming the script.
+// trigger bodies). Throws DatabaseError naming the script, with SQLite's
+// result code and the start of the statement that failed.
 void runSqliteScript(sqlite3* db, const QByteArray& script, const QString& scriptName);
 
 // Registers the base functions and the per-connection state on an SQLite
-// connection whose database user is `user`.
+// connection whose database user is `user`. Throws DatabaseError.
 void registerBaseFunctions(sqlite3* db, const QString& user);
 
 // Stored form of a role password: sha256:<salt hex>:<hash hex>.

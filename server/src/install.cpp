@@ -1,7 +1,8 @@
 #include "detail.h"
 #include "talmo/server/server.h"
 
-#include <sqlite3.h>
+#include "data/dialect.h"
+#include "data/transaction.h"
 
 #include <QDir>
 #include <QMap>
@@ -10,13 +11,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include <stdexcept>
-
 namespace talmo::server {
 
 namespace {
 
-using detail::Engine;
+using data::Engine;
 
 struct Script {
     QString name; // e.g. postgresql/base/01_schemas_role.sql
@@ -26,7 +25,7 @@ struct Script {
 // The engine's scripts, base/ first and then report/, each in file-name
 // order; scripts both engines run alike live in common/ and join by name.
 QList<Script> scriptsOf(Engine engine) {
-    const QString root = engine == Engine::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+    const QString root = engine == Engine::SQLite ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
     QList<Script> scripts;
     for (const char* folder : {"base", "report"}) {
         QMap<QString, QString> files; // file name -> resource path
@@ -39,30 +38,26 @@ QList<Script> scriptsOf(Engine engine) {
         for (const QString& name : files) {
             QFile resource(QStringLiteral(":/talmo/server/") + name);
             if (!resource.open(QIODevice::ReadOnly))
-                throw std::runtime_error("cannot read resource " + resource.fileName().toStdString());
+                throw Failure(QStringLiteral("cannot read resource ") + resource.fileName());
             scripts.append({name, resource.readAll()});
         }
     }
     if (scripts.isEmpty())
-        throw std::runtime_error("no installation scripts for " + root.toStdString());
+        throw Failure(QStringLiteral("no installation scripts for ") + root);
     return scripts;
 }
 
-QString errorText(const QSqlError& error) {
-    return (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+// The server's text after what we were doing; the code and the statement
+// stay beside it.
+[[noreturn]] void fail(const QString& what, const QSqlError& error, const QString& statement) {
+    const QString text = (error.databaseText().isEmpty() ? error.text() : error.databaseText()).trimmed();
+    throw DatabaseError(what + QStringLiteral(": ") + text, error.nativeErrorCode(), statement);
 }
 
 void runSqlite(QSqlDatabase& db, const QList<Script>& scripts) {
     sqlite3* handle = detail::sqliteHandle(db);
-    detail::runSqliteScript(handle, "begin", QStringLiteral("begin"));
-    try {
-        for (const Script& script : scripts)
-            detail::runSqliteScript(handle, script.text, script.name);
-        detail::runSqliteScript(handle, "commit", QStringLiteral("commit"));
-    } catch (...) {
-        sqlite3_exec(handle, "rollback", nullptr, nullptr, nullptr);
-        throw;
-    }
+    for (const Script& script : scripts)
+        detail::runSqliteScript(handle, script.text, script.name);
 }
 
 // One exec per script: without bound values the driver sends the text as a
@@ -71,7 +66,7 @@ void runPostgres(QSqlDatabase& db, const QList<Script>& scripts) {
     for (const Script& script : scripts) {
         QSqlQuery query(db);
         if (!query.exec(QString::fromUtf8(script.text)))
-            throw std::runtime_error((script.name + QStringLiteral(": ") + errorText(query.lastError())).toStdString());
+            fail(script.name, query.lastError(), script.name);
     }
 }
 
@@ -86,7 +81,7 @@ void storeRolePassword(QSqlDatabase& db, const QString& password) {
     query.bindValue(QStringLiteral(":chave"), kRoleKey);
     query.bindValue(QStringLiteral(":valor"), detail::hashRolePassword(salt, password));
     if (!query.exec())
-        throw std::runtime_error("cannot store the role password: " + errorText(query.lastError()).toStdString());
+        fail(QStringLiteral("cannot store the role password"), query.lastError(), query.lastQuery());
 }
 
 bool rolePasswordStored(QSqlDatabase& db) {
@@ -94,7 +89,7 @@ bool rolePasswordStored(QSqlDatabase& db) {
     query.prepare(QStringLiteral("select count(*) from talmo_adm.configuracao where chave = :chave"));
     query.bindValue(QStringLiteral(":chave"), kRoleKey);
     if (!query.exec() || !query.next())
-        throw std::runtime_error("cannot read the settings: " + errorText(query.lastError()).toStdString());
+        fail(QStringLiteral("cannot read the settings"), query.lastError(), query.lastQuery());
     return query.value(0).toInt() > 0;
 }
 
@@ -102,40 +97,33 @@ bool rolePasswordStored(QSqlDatabase& db) {
 
 bool hasRolePassword(QSqlDatabase& db) {
     QSqlQuery query(db);
-    const bool sqlite = detail::engineOf(db) == Engine::Sqlite;
+    const bool sqlite = data::engineOf(db) == Engine::SQLite;
     const QString exists = sqlite ? QStringLiteral("select count(*) from talmo_adm.sqlite_master where type = 'table' "
                                                    "and name = 'configuracao'")
                                   : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
                                                    "'talmo_adm' and tablename = 'configuracao'");
     if (!query.exec(exists) || !query.next())
-        throw std::runtime_error("cannot read the settings: " + errorText(query.lastError()).toStdString());
+        fail(QStringLiteral("cannot read the settings"), query.lastError(), exists);
     return query.value(0).toInt() > 0 && rolePasswordStored(db);
 }
 
 void installSchema(QSqlDatabase& db, const InstallOptions& options) {
     prepareConnection(db);
-    const Engine engine = detail::engineOf(db);
+    const Engine engine = data::engineOf(db);
     const QList<Script> scripts = scriptsOf(engine);
-    if (engine == Engine::Sqlite) {
+    data::Transaction transaction(db);
+    if (engine == Engine::SQLite) {
         runSqlite(db, scripts);
     } else {
-        if (!db.transaction())
-            throw std::runtime_error("cannot start a transaction: " + errorText(db.lastError()).toStdString());
-        try {
-            // "already exists, skipping" notices of a repeated run are noise.
-            runPostgres(db, {{QStringLiteral("notices"), "set local client_min_messages to warning"}});
-            runPostgres(db, scripts);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        if (!db.commit())
-            throw std::runtime_error("cannot commit the installation: " + errorText(db.lastError()).toStdString());
+        // "already exists, skipping" notices of a repeated run are noise.
+        runPostgres(db, {{QStringLiteral("notices"), "set local client_min_messages to warning"}});
+        runPostgres(db, scripts);
     }
+    transaction.commit();
     if (!options.rolePassword.isEmpty())
         storeRolePassword(db, options.rolePassword);
     else if (!rolePasswordStored(db))
-        throw std::runtime_error("the first installation needs the password of the role TALMO_USER");
+        throw Failure(QStringLiteral("the first installation needs the password of the role TALMO_USER"));
 }
 
 } // namespace talmo::server

@@ -3,6 +3,8 @@
 // its functions through the user data pointer and freed with the last of them.
 #include "detail.h"
 
+#include "app/exceptions.h"
+
 #include <sqlite3.h>
 
 #include <QCryptographicHash>
@@ -12,7 +14,6 @@
 
 #include <cmath>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 namespace talmo::server::detail {
@@ -435,9 +436,10 @@ void registerBaseFunctions(sqlite3* db, const QString& user) {
         const int rc = sqlite3_create_function_v2(db, entry.name, entry.arguments, SQLITE_UTF8 | entry.flags, state,
                                                   entry.function, nullptr, nullptr, releaseState);
         if (rc != SQLITE_OK) {
-            const std::string error = std::string("cannot register function ") + entry.name + ": " + sqlite3_errmsg(db);
+            const QString error = QStringLiteral("cannot register function %1: %2")
+                                      .arg(QLatin1String(entry.name), QString::fromUtf8(sqlite3_errmsg(db)));
             releaseState(state);
-            throw std::runtime_error(error);
+            throw DatabaseError(error, QString::number(rc));
         }
     }
     releaseState(state);

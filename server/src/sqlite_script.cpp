@@ -1,8 +1,8 @@
 #include "detail.h"
 
-#include <sqlite3.h>
+#include "app/exceptions.h"
 
-#include <stdexcept>
+#include <sqlite3.h>
 
 namespace talmo::server::detail {
 
@@ -25,9 +25,8 @@ void runSqliteScript(sqlite3* db, const QByteArray& script, const QString& scrip
                                       .simplified()
                                       .left(200);
             sqlite3_finalize(statement);
-            throw std::runtime_error(QStringLiteral("%1: %2 (at: %3)")
-                                         .arg(scriptName, error, where)
-                                         .toStdString());
+            throw DatabaseError(QStringLiteral("%1: %2 (at: %3)").arg(scriptName, error, where), QString::number(rc),
+                                where);
         }
         sqlite3_finalize(statement);
         if (!next || next == tail)

@@ -156,6 +156,27 @@ TEST_P(ServerObjects, FirstInstallationNeedsTheRolePassword) {
     }
 }
 
+// What the server refuses arrives as the data layer's DatabaseError with the
+// server's code; a URL it does not understand as a ConversionError.
+TEST_P(ServerObjects, FailuresCarryTheDataLayersTypes) {
+    ScratchDatabase other(GetParam());
+    TALMO_REQUIRE_DB(other);
+    talmo::server::createDatabase(other.url());
+    Session s(other.url());
+    const QString readOnly = other.isPostgres() ? QStringLiteral("set default_transaction_read_only = on")
+                                                : QStringLiteral("pragma query_only = on");
+    s.exec(readOnly);
+    try {
+        talmo::server::installSchema(s.db(), {kRolePassword});
+        FAIL() << "installed on a read-only session";
+    } catch (const talmo::DatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("base/"))) << e.what();
+        EXPECT_FALSE(e.code().isEmpty()) << e.what();
+    }
+    EXPECT_THROW(talmo::server::openUrl(QStringLiteral("oracle://u@h/db"), QStringLiteral("other_url")),
+                 talmo::ConversionError);
+}
+
 // --- session state --------------------------------------------------------
 
 TEST_P(ServerObjects, CurrentCompanyBelongsToEachConnection) {

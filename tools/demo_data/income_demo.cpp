@@ -1,5 +1,9 @@
 #include "income_demo.h"
 
+#include "app/exceptions.h"
+#include "data/dialect.h"
+#include "data/transaction.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QSqlError>
@@ -9,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
-#include <stdexcept>
 #include <vector>
 
 namespace talmo::income::demo {
@@ -70,8 +73,9 @@ public:
     void exec(const QByteArray& sql) {
         QSqlQuery q(db_);
         if (!q.exec(QString::fromUtf8(sql)))
-            throw std::runtime_error(("demo data: " + q.lastError().text() + " in " + QString::fromUtf8(sql.left(200)))
-                                         .toStdString());
+            throw DatabaseError(QStringLiteral("demo data: ") + q.lastError().text() + QStringLiteral(" in ")
+                                    + QString::fromUtf8(sql.left(200)),
+                                q.lastError().nativeErrorCode(), QString::fromUtf8(sql.left(200)));
     }
     long long rows = 0;
 
@@ -699,27 +703,20 @@ private:
 } // namespace
 
 Summary populate(QSqlDatabase& db, const Options& options) {
-    if (!db.transaction())
-        throw std::runtime_error(("demo data: " + db.lastError().text()).toStdString());
-    try {
-        Generator generator(db, options);
-        const Summary summary = generator.run();
-        if (!db.commit())
-            throw std::runtime_error(("demo data: " + db.lastError().text()).toStdString());
-        // Fresh statistics for PostgreSQL's planner after a bulk load. (On
-        // SQLite statistics lead its planner to loop over the small code
-        // tables outside the date ranges: left out.)
-        // VACUUM also marks the pages all-visible, so that index-only scans
-        // need not visit the table.
-        if (db.driverName() == QLatin1String("QPSQL")) {
-            QSqlQuery analyze(db);
-            analyze.exec(QStringLiteral("VACUUM ANALYZE"));
-        }
-        return summary;
-    } catch (...) {
-        db.rollback();
-        throw;
+    data::Transaction transaction(db);
+    Generator generator(db, options);
+    const Summary summary = generator.run();
+    transaction.commit();
+    // Fresh statistics for PostgreSQL's planner after a bulk load. (On
+    // SQLite statistics lead its planner to loop over the small code
+    // tables outside the date ranges: left out.)
+    // VACUUM also marks the pages all-visible, so that index-only scans
+    // need not visit the table.
+    if (data::engineOf(db) == data::Engine::PostgreSQL) {
+        QSqlQuery analyze(db);
+        analyze.exec(QStringLiteral("VACUUM ANALYZE"));
     }
+    return summary;
 }
 
 } // namespace talmo::income::demo

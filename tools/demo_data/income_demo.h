@@ -28,7 +28,7 @@ struct Summary {
     long long materials = 0;
 };
 
-// Runs in one transaction; throws std::runtime_error with the server's text.
+// Runs in one transaction; throws DatabaseError with the server's text.
 Summary populate(QSqlDatabase& db, const Options& options);
 
 } // namespace talmo::income::demo

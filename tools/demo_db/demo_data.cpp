@@ -1,5 +1,8 @@
 #include "demo_data.h"
 
+#include "app/exceptions.h"
+#include "data/transaction.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QFont>
@@ -10,7 +13,6 @@
 #include <QVariant>
 
 #include <map>
-#include <stdexcept>
 
 namespace talmo::demo {
 
@@ -57,24 +59,28 @@ QByteArray logo(const char* initials, const QColor& colour) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
-        throw std::runtime_error("cannot encode a logo as PNG");
+        throw Failure(QStringLiteral("cannot encode a logo as PNG"));
     return bytes;
+}
+
+[[noreturn]] void fail(const QSqlError& error, const QString& sql) {
+    throw DatabaseError(error.text(), error.nativeErrorCode(), sql.section(u'\n', 0, 0));
 }
 
 void run(QSqlDatabase& db, const QString& sql, const QVariantMap& values) {
     QSqlQuery query(db);
     if (!query.prepare(sql))
-        throw std::runtime_error(query.lastError().text().toStdString());
+        fail(query.lastError(), sql);
     for (auto it = values.begin(); it != values.end(); ++it)
         query.bindValue(QLatin1Char(':') + it.key(), it.value());
     if (!query.exec())
-        throw std::runtime_error(query.lastError().text().toStdString());
+        fail(query.lastError(), sql);
 }
 
 QString databaseUser(QSqlDatabase& db) {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("select usuario_banco() from dual")) || !query.next())
-        throw std::runtime_error(query.lastError().text().toStdString());
+        fail(query.lastError(), query.lastQuery());
     return query.value(0).toString();
 }
 
@@ -82,56 +88,49 @@ QString databaseUser(QSqlDatabase& db) {
 
 DemoSummary loadDemoData(QSqlDatabase& db) {
     DemoSummary summary;
-    if (!db.transaction())
-        throw std::runtime_error(db.lastError().text().toStdString());
-    try {
-        for (const Company& c : kCompanies) {
-            run(db,
-                QStringLiteral("insert into talmo_fis.empresa"
-                               " (codigo_empresa, razao_social, nome_fantasia, cnpj, cidade, uf, logotipo)"
-                               " values (:codigo, :razao, :fantasia, :cnpj, :cidade, :uf, :logotipo)"
-                               " on conflict (codigo_empresa) do update set razao_social = excluded.razao_social,"
-                               " nome_fantasia = excluded.nome_fantasia, cnpj = excluded.cnpj,"
-                               " cidade = excluded.cidade, uf = excluded.uf, logotipo = excluded.logotipo"),
-                {{QStringLiteral("codigo"), c.code},
-                 {QStringLiteral("razao"), QString::fromUtf8(c.name)},
-                 {QStringLiteral("fantasia"), QString::fromUtf8(c.tradeName)},
-                 {QStringLiteral("cnpj"), QString::fromUtf8(c.cnpj)},
-                 {QStringLiteral("cidade"), QString::fromUtf8(c.city)},
-                 {QStringLiteral("uf"), QString::fromUtf8(c.state)},
-                 {QStringLiteral("logotipo"),
-                  c.initials ? QVariant(logo(c.initials, c.colour)) : QVariant(QMetaType(QMetaType::QByteArray))}});
-            ++summary.companies;
-        }
-
-        // The user of this connection (and the SQLite default user) sees 1, 2
-        // and 7 but not 3; a manager sees all; a clerk only 1. ESTAGIARIO has
-        // no permission at all.
-        summary.demoUser = databaseUser(db);
-        std::map<QString, QList<int>> permissions = {
-            {QStringLiteral("TALMO"), {1, 2, 7}},
-            {summary.demoUser, {1, 2, 7}},
-            {QStringLiteral("GERENTE"), {1, 2, 3, 7}},
-            {QStringLiteral("CONSULTA"), {1}},
-        };
-        for (const auto& [user, codes] : permissions) {
-            QStringList listed;
-            for (int code : codes) {
-                run(db,
-                    QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) values (:u, :c)"
-                                   " on conflict (usuario, codigo_empresa) do nothing"),
-                    {{QStringLiteral("u"), user}, {QStringLiteral("c"), code}});
-                listed << QString::number(code);
-            }
-            summary.permissionLines << user + QStringLiteral(": ") + listed.join(QStringLiteral(", "));
-        }
-        summary.permissionLines << QStringLiteral("ESTAGIARIO: (nenhuma)");
-    } catch (...) {
-        db.rollback();
-        throw;
+    data::Transaction transaction(db);
+    for (const Company& c : kCompanies) {
+        run(db,
+            QStringLiteral("insert into talmo_fis.empresa"
+                           " (codigo_empresa, razao_social, nome_fantasia, cnpj, cidade, uf, logotipo)"
+                           " values (:codigo, :razao, :fantasia, :cnpj, :cidade, :uf, :logotipo)"
+                           " on conflict (codigo_empresa) do update set razao_social = excluded.razao_social,"
+                           " nome_fantasia = excluded.nome_fantasia, cnpj = excluded.cnpj,"
+                           " cidade = excluded.cidade, uf = excluded.uf, logotipo = excluded.logotipo"),
+            {{QStringLiteral("codigo"), c.code},
+             {QStringLiteral("razao"), QString::fromUtf8(c.name)},
+             {QStringLiteral("fantasia"), QString::fromUtf8(c.tradeName)},
+             {QStringLiteral("cnpj"), QString::fromUtf8(c.cnpj)},
+             {QStringLiteral("cidade"), QString::fromUtf8(c.city)},
+             {QStringLiteral("uf"), QString::fromUtf8(c.state)},
+             {QStringLiteral("logotipo"),
+              c.initials ? QVariant(logo(c.initials, c.colour)) : QVariant(QMetaType(QMetaType::QByteArray))}});
+        ++summary.companies;
     }
-    if (!db.commit())
-        throw std::runtime_error(db.lastError().text().toStdString());
+
+    // The user of this connection (and the SQLite default user) sees 1, 2
+    // and 7 but not 3; a manager sees all; a clerk only 1. ESTAGIARIO has
+    // no permission at all.
+    summary.demoUser = databaseUser(db);
+    std::map<QString, QList<int>> permissions = {
+        {QStringLiteral("TALMO"), {1, 2, 7}},
+        {summary.demoUser, {1, 2, 7}},
+        {QStringLiteral("GERENTE"), {1, 2, 3, 7}},
+        {QStringLiteral("CONSULTA"), {1}},
+    };
+    for (const auto& [user, codes] : permissions) {
+        QStringList listed;
+        for (int code : codes) {
+            run(db,
+                QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) values (:u, :c)"
+                               " on conflict (usuario, codigo_empresa) do nothing"),
+                {{QStringLiteral("u"), user}, {QStringLiteral("c"), code}});
+            listed << QString::number(code);
+        }
+        summary.permissionLines << user + QStringLiteral(": ") + listed.join(QStringLiteral(", "));
+    }
+    summary.permissionLines << QStringLiteral("ESTAGIARIO: (nenhuma)");
+    transaction.commit();
     return summary;
 }
 

@@ -13,7 +13,7 @@ struct DemoSummary {
     QStringList permissionLines; // "USER: 1, 2, 7"
 };
 
-// Throws std::runtime_error with the server's text.
+// Runs in one transaction; throws DatabaseError with the server's text.
 DemoSummary loadDemoData(QSqlDatabase& db);
 
 } // namespace talmo::demo

@@ -14,6 +14,7 @@
 #include "income_demo.h"
 #include "talmo/server/server.h"
 
+#include "app/exceptions.h"
 #include "data/dialect.h"
 
 #include <QCommandLineParser>
@@ -31,7 +32,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iostream>
-#include <stdexcept>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,7 +45,7 @@ QString configuredPassword(const QString& settingsFile) {
     if (settingsFile.isEmpty())
         return {};
     if (!QFileInfo(settingsFile).isFile())
-        throw std::runtime_error(("arquivo de configuração inexistente: " + settingsFile).toStdString());
+        throw talmo::Failure(QStringLiteral("arquivo de configuração inexistente: ") + settingsFile);
     return QSettings(settingsFile, QSettings::IniFormat).value(QStringLiteral("role/password")).toString();
 }
 
@@ -63,7 +63,7 @@ QString readPasswordFromStdin() {
     std::getline(std::cin, line);
     const QString password = QString::fromLocal8Bit(line).trimmed();
     if (password.isEmpty())
-        throw std::runtime_error("--definir-senha espera a nova senha na entrada padrão");
+        throw talmo::Failure(QStringLiteral("--definir-senha espera a nova senha na entrada padrão"));
     return password;
 }
 
@@ -83,15 +83,14 @@ void writePasswordFile(const QString& path, const QString& password) {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        throw std::runtime_error(("não foi possível criar o arquivo da senha " + path + ": " +
-                                  QString::fromLocal8Bit(std::strerror(errno)))
-                                     .toStdString());
+        throw talmo::Failure(QStringLiteral("não foi possível criar o arquivo da senha %1: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     const QByteArray bytes = password.toUtf8() + '\n';
     const bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     ::close(fd);
     if (!ok) {
         QFile::remove(path);
-        throw std::runtime_error(("não foi possível gravar o arquivo da senha " + path).toStdString());
+        throw talmo::Failure(QStringLiteral("não foi possível gravar o arquivo da senha ") + path);
     }
 }
 

@@ -8,8 +8,6 @@
 #include <QHBoxLayout>
 #include <QChildEvent>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -46,46 +44,6 @@ template <class T> T* enclosing(QWidget* w) {
 
 bool isMemo(QWidget* w) { return enclosing<QPlainTextEdit>(w) || enclosing<QTextEdit>(w); }
 
-enum Glyph { GView, GPrint, GExport, GMail, GExit };
-
-// Small pictures for the toolbar; the disabled state comes from QIcon.
-QIcon glyph(int kind) {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 1.5));
-    switch (kind) {
-    case GView:
-        p.drawEllipse(QRectF(2, 2, 8, 8));
-        p.drawLine(QPointF(9, 9), QPointF(14, 14));
-        break;
-    case GPrint:
-        p.drawRect(QRectF(4, 1.5, 8, 4));
-        p.drawRect(QRectF(1.5, 5.5, 13, 6));
-        p.drawRect(QRectF(4, 10, 8, 4.5));
-        break;
-    case GExport:
-        p.drawRect(QRectF(2, 1.5, 9, 13));
-        p.drawLine(QPointF(7, 8), QPointF(15, 8));
-        p.drawLine(QPointF(12, 5), QPointF(15, 8));
-        p.drawLine(QPointF(12, 11), QPointF(15, 8));
-        break;
-    case GMail:
-        p.drawRect(QRectF(1.5, 3.5, 13, 9));
-        p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
-        p.drawLine(QPointF(14.5, 3.5), QPointF(8, 9));
-        break;
-    default:
-        p.drawRect(QRectF(3, 1.5, 8, 13));
-        p.drawLine(QPointF(8, 8), QPointF(15, 8));
-        p.drawLine(QPointF(13, 6), QPointF(15, 8));
-        p.drawLine(QPointF(13, 10), QPointF(15, 8));
-        break;
-    }
-    return QIcon(pm);
-}
-
 } // namespace
 
 void TF_Print_Form5::setPreviewRunner(PreviewRunner runner) { previewRunner() = std::move(runner); }
@@ -113,12 +71,12 @@ TF_Print_Form5::~TF_Print_Form5() {
 }
 
 QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption, const QString& hint,
-                                        int iconKind) {
+                                        ToolbarGlyph glyph) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QLatin1String(name));
     b->setText(caption);
     b->setToolTip(hint);
-    b->setIcon(glyph(iconKind));
+    b->setIcon(toolbarGlyph(glyph));
     b->setIconSize(QSize(10, 10));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
@@ -170,16 +128,18 @@ void TF_Print_Form5::buildLayout() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    B_Sair = makeButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), GExit);
-    B_Imprime = makeButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), GPrint);
+    B_Sair = makeButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), ToolbarGlyph::Exit);
+    B_Imprime = makeButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                           ToolbarGlyph::Printer);
     B_Visualiza = makeButton("B_Visualiza", QStringLiteral("&Visualiza"),
-                             QStringLiteral("Exibir o relatório em vídeo"), GView);
+                             QStringLiteral("Exibir o relatório em vídeo"), ToolbarGlyph::View);
     Bevel_Panel = new QFrame(Panel_ToolBar);
     Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
     Bevel_Panel->setFrameShape(QFrame::HLine);
     Bevel_Panel->setFrameShadow(QFrame::Sunken);
-    B_Envia = makeButton("B_Envia", QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"), GMail);
-    B_Exportar = makeButton("B_Exportar", QStringLiteral("E&xportar"), QStringLiteral("Exportar"), GExport);
+    B_Envia = makeButton("B_Envia", QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"), ToolbarGlyph::Mail);
+    B_Exportar =
+        makeButton("B_Exportar", QStringLiteral("E&xportar"), QStringLiteral("Exportar"), ToolbarGlyph::Export);
     ToolButton1 = new QWidget(ToolBar1);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
     ToolButton1->setFixedWidth(8);

@@ -11,6 +11,8 @@
 // bound to B_Visualiza and B_Imprime when FormCreate runs is what the guard
 // forwards to. Create windows through Application::createForm (it runs
 // FormCreate); a window shown without it runs FormCreate on first show.
+#include "toolbar_glyphs.h"
+
 #include <app/application.h>
 
 #include <QDialog>
@@ -145,7 +147,7 @@ private:
     void buildLayout();
     void buildTranslations();
     void applyDialogTexts(int language);
-    QToolButton* makeButton(const char* name, const QString& caption, const QString& hint, int iconKind);
+    QToolButton* makeButton(const char* name, const QString& caption, const QString& hint, ToolbarGlyph glyph);
 
     bool BotaoClicado = false;
     ClickHandler EventoVisualizaFilho;

@@ -15,8 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -29,66 +27,12 @@ void installPreviewWindow() { TF_Print_Form5::usePreviewWindow(F_Preview); }
 
 namespace {
 
-enum Glyph { GFirst, GPrior, GNext, GLast, GPrint, GExit };
-
 // Zoom list item data that is no percentage.
 constexpr int kZoomPageWidth = -1;
 constexpr int kZoomWholePage = -2;
 
-QIcon glyph(int kind, int size) {
-    QPixmap pm(size, size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size / 16.0, size / 16.0);
-    const QColor navy(0, 0, 128);
-    p.setPen(QPen(navy, 1.3));
-    auto triangle = [&](double x, bool left) {
-        QPainterPath path;
-        if (left) {
-            path.moveTo(x + 5, 3);
-            path.lineTo(x, 8);
-            path.lineTo(x + 5, 13);
-        } else {
-            path.moveTo(x, 3);
-            path.lineTo(x + 5, 8);
-            path.lineTo(x, 13);
-        }
-        path.closeSubpath();
-        p.fillPath(path, navy);
-    };
-    switch (kind) {
-    case GFirst:
-        p.fillRect(QRectF(3, 3, 1.8, 10), navy);
-        triangle(5.5, true);
-        triangle(10, true);
-        break;
-    case GPrior:
-        triangle(5.5, true);
-        break;
-    case GNext:
-        triangle(5.5, false);
-        break;
-    case GLast:
-        triangle(1, false);
-        triangle(5.5, false);
-        p.fillRect(QRectF(11.2, 3, 1.8, 10), navy);
-        break;
-    case GPrint:
-        p.drawRect(QRectF(4, 1.5, 8, 4));
-        p.drawRect(QRectF(1.5, 5.5, 13, 6));
-        p.fillRect(QRectF(4, 10, 8, 4.5), Qt::white);
-        p.drawRect(QRectF(4, 10, 8, 4.5));
-        break;
-    default:
-        p.drawRect(QRectF(3, 1.5, 8, 13));
-        p.drawLine(QPointF(8, 8), QPointF(15, 8));
-        p.drawLine(QPointF(13, 6), QPointF(15, 8));
-        p.drawLine(QPointF(13, 10), QPointF(15, 8));
-        break;
-    }
-    return QIcon(pm);
-}
+// The preview's glyphs have a lighter pen than the print window's.
+constexpr qreal kPenWidth = 1.3;
 
 QFrame* loweredPanel(QWidget* parent, const char* name, const QRect& geometry) {
     auto* f = new QFrame(parent);
@@ -135,11 +79,11 @@ TF_Preview::~TF_Preview() {
 }
 
 QToolButton* TF_Preview::makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint,
-                                         int kind) {
+                                         ToolbarGlyph glyph) {
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
-    b->setIcon(glyph(kind, 16));
+    b->setIcon(toolbarGlyph(glyph, 16, kPenWidth));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -159,12 +103,13 @@ void TF_Preview::buildLayout() {
     ToolBar1->setStyleSheet(QStringLiteral("QFrame#ToolBar1 { border-bottom: 1px solid palette(dark); }"));
     layout->addWidget(ToolBar1);
 
-    auto bigButton = [this](const char* name, const QString& caption, const QString& hint, int kind, int left) {
+    auto bigButton = [this](const char* name, const QString& caption, const QString& hint, ToolbarGlyph glyph,
+                            int left) {
         auto* b = new QToolButton(ToolBar1);
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
         b->setToolTip(hint);
-        b->setIcon(glyph(kind, 24));
+        b->setIcon(toolbarGlyph(glyph, 24, kPenWidth));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -172,8 +117,9 @@ void TF_Preview::buildLayout() {
         b->setGeometry(left, 2, 65, 50);
         return b;
     };
-    B_Sair = bigButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), GExit, 0);
-    B_Imprime = bigButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"), GPrint, 65);
+    B_Sair = bigButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), ToolbarGlyph::Exit, 0);
+    B_Imprime = bigButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
+                          ToolbarGlyph::PrinterWithSheet, 65);
     ToolButton7 = new QFrame(ToolBar1);
     ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
     ToolButton7->setFrameShape(QFrame::VLine);
@@ -186,8 +132,10 @@ void TF_Preview::buildLayout() {
 
     Panel2 = loweredPanel(Panel4, "Panel2", QRect(0, 0, 155, 49));
     Label2 = navyLabel(Panel2, "Label2", QStringLiteral("Paginação"), QPoint(7, 3));
-    SpeedButton3 = makeSpeedButton(Panel2, "SpeedButton3", 7, QStringLiteral("Primeira página"), GFirst);
-    SpeedButton4 = makeSpeedButton(Panel2, "SpeedButton4", 34, QStringLiteral("Página anterior"), GPrior);
+    SpeedButton3 =
+        makeSpeedButton(Panel2, "SpeedButton3", 7, QStringLiteral("Primeira página"), ToolbarGlyph::First);
+    SpeedButton4 =
+        makeSpeedButton(Panel2, "SpeedButton4", 34, QStringLiteral("Página anterior"), ToolbarGlyph::Prior);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setGeometry(61, 20, 34, 24);
@@ -202,8 +150,10 @@ void TF_Preview::buildLayout() {
         NumEdit1->setFont(f);
     }
     NumEdit1->setValue(1);
-    SpeedButton5 = makeSpeedButton(Panel2, "SpeedButton5", 98, QStringLiteral("Próxima página"), GNext);
-    SpeedButton6 = makeSpeedButton(Panel2, "SpeedButton6", 125, QStringLiteral("Última página"), GLast);
+    SpeedButton5 =
+        makeSpeedButton(Panel2, "SpeedButton5", 98, QStringLiteral("Próxima página"), ToolbarGlyph::Next);
+    SpeedButton6 =
+        makeSpeedButton(Panel2, "SpeedButton6", 125, QStringLiteral("Última página"), ToolbarGlyph::Last);
 
     Panel3 = loweredPanel(Panel4, "Panel3", QRect(155, 0, 138, 49));
     Label3 = navyLabel(Panel3, "Label3", QStringLiteral("Zoom"), QPoint(7, 3));

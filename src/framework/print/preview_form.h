@@ -6,6 +6,8 @@
 // a status line and a context menu with shortcuts (Ctrl+P, Ctrl+G, Ctrl+Z,
 // Esc). Execute(report) shows it modally; the pages are generated once per
 // showing, when the page box first takes the focus. Texts stay Portuguese.
+#include "toolbar_glyphs.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -93,7 +95,8 @@ protected:
 
 private:
     void buildLayout();
-    QToolButton* makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint, int glyph);
+    QToolButton* makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint,
+                                 ToolbarGlyph glyph);
     template <class F> void handle(F&& f);
 
     bool Executed = false;

@@ -1,23 +1,22 @@
 #pragma once
 // The failures our code raises. Everything derives from Failure so a guard can
-// tell our own failures from foreign ones and still show their text.
+// tell our own failures from foreign ones and still show their text. Failure
+// is a standard runtime error (what() is the UTF-8 message), so a caller that
+// catches standard errors catches ours too.
 #include <QString>
-#include <exception>
-#include <string>
+#include <stdexcept>
 
 namespace talmo {
 
-class Failure : public std::exception {
+class Failure : public std::runtime_error {
 public:
-    explicit Failure(QString message) : message_(std::move(message)), utf8_(message_.toStdString()) {}
+    explicit Failure(QString message) : std::runtime_error(message.toStdString()), message_(std::move(message)) {}
     const QString& message() const noexcept { return message_; }
-    const char* what() const noexcept override { return utf8_.c_str(); }
     // Name of the failure's class, shown in technical details.
     virtual QString className() const { return QStringLiteral("Failure"); }
 
 private:
     QString message_;
-    std::string utf8_;
 };
 
 // Stops an operation after the user has been told why; failure handling ignores it.

@@ -106,7 +106,7 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
         c.reset();
         throw;
     } catch (const std::exception& e) {
-        // The server side reports its set-up failures as standard exceptions.
+        // A preparer outside our failure types still fails the opening the same way.
         c.reset();
         throw DatabaseError(QString::fromUtf8(e.what()));
     }

@@ -114,6 +114,15 @@ QString qtDriverName(Engine engine) {
     return engine == Engine::SQLite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
 }
 
+Engine engineOf(const QSqlDatabase& db) {
+    const QString driver = db.driverName();
+    if (driver == qtDriverName(Engine::SQLite))
+        return Engine::SQLite;
+    if (driver == qtDriverName(Engine::PostgreSQL))
+        return Engine::PostgreSQL;
+    throw DatabaseError(QStringLiteral("Driver de banco de dados não suportado: %1").arg(driver));
+}
+
 QDateTime wallClock(const QDate& date, const QTime& time) { return QDateTime(date, time, Qt::UTC); }
 
 namespace {

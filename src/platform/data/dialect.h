@@ -5,6 +5,7 @@
 #include "app/exceptions.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
@@ -51,6 +52,9 @@ struct DriverSetup {
 DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connectTimeoutSeconds);
 
 QString qtDriverName(Engine engine);
+// The engine of a Qt connection, by its driver. Throws DatabaseError for a
+// driver we do not support.
+Engine engineOf(const QSqlDatabase& db);
 
 // Date-times are wall-clock values: the date and time as written, in no time
 // zone. The layer carries them with the UTC spec, which has no daylight-saving

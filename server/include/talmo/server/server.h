@@ -2,6 +2,13 @@
 // Server-side objects of the module on SQLite and PostgreSQL: connection
 // preparation, installation of the schema and opening a database by URL.
 // Shared SQL names these objects the same way on both engines (server/README.md).
+//
+// Failures are the data layer's: DatabaseError for what the server refused or
+// a connection that cannot be used, with the server's text after what was
+// being done and its code beside it; Failure for the rest. Both are standard
+// runtime errors too.
+#include <app/exceptions.h>
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -12,7 +19,7 @@ namespace talmo::server {
 // and the per-connection schema talmo, turns on case-sensitive LIKE and
 // foreign keys, registers the functions. PostgreSQL: sets the search path.
 // Preparing a connection twice does nothing more.
-// Throws std::runtime_error with the server's text on failure.
+// Throws DatabaseError with the server's text on failure.
 void prepareConnection(QSqlDatabase& db);
 
 struct InstallOptions {
@@ -23,14 +30,16 @@ struct InstallOptions {
 
 // Creates or completes the schema: the engine's scripts of base/ and then of
 // report/, each folder in file-name order. Safe to run again. Prepares the
-// connection first. Throws std::runtime_error naming the script that failed.
+// connection first. The scripts run in one transaction: a failing one leaves
+// none of them behind. Throws DatabaseError naming the script that failed, Failure
+// when the first installation has no role password.
 void installSchema(QSqlDatabase& db, const InstallOptions& options);
 
 // Makes what a new database needs before installSchema can run on it. SQLite:
 // the main file and the schema files beside it, when none of those exists
 // (a database with some of its schema files missing is refused: it lost
 // data). PostgreSQL: nothing, the database is created by its administrator.
-// Throws std::runtime_error.
+// Throws DatabaseError, ConversionError for a URL it does not understand.
 void createDatabase(const QString& url);
 
 // True when the database holds a password of the role TALMO_USER (false too
@@ -41,8 +50,9 @@ bool hasRolePassword(QSqlDatabase& db);
 // "sqlite:PATH?user=NAME", the database user that the session reports) or
 // "postgresql://user[:password]@host[:port]/database[?option=value&...]".
 // Creates nothing: the SQLite file and its schema files must exist. Gives up
-// connecting and waiting for locks after the data layer's timeouts.
-// Throws std::runtime_error (and removes the connection) on failure.
+// connecting and waiting for locks after the data layer's timeouts. Throws
+// DatabaseError (and removes the connection) on failure, ConversionError for
+// a URL it does not understand; the message never holds the password.
 QSqlDatabase openUrl(const QString& url, const QString& connectionName);
 
 // Name of the file that holds a persistent schema of an SQLite database.

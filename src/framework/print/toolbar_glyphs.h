@@ -1,0 +1,25 @@
+#pragma once
+// The small navy pictures of the print windows' tool bars, drawn in one place
+// so that every window shows the same picture for the same action.
+#include <QIcon>
+
+namespace talmo::framework {
+
+enum class ToolbarGlyph {
+    View,             // magnifying glass
+    Printer,          // printer in outline
+    PrinterWithSheet, // printer with a white sheet coming out
+    Export,           // sheet with an arrow leaving it
+    Mail,             // envelope
+    Exit,             // door with an arrow leaving it
+    First,            // bar and two triangles pointing left
+    Prior,            // triangle pointing left
+    Next,             // triangle pointing right
+    Last,             // two triangles pointing right and a bar
+};
+
+// The glyph drawn on a 16-unit grid and scaled to size pixels; the pen width
+// is in grid units. The disabled state comes from QIcon.
+QIcon toolbarGlyph(ToolbarGlyph glyph, int size = 16, qreal penWidth = 1.5);
+
+} // namespace talmo::framework

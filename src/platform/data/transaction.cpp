@@ -1,0 +1,35 @@
+#include "transaction.h"
+
+#include "dialect.h"
+
+namespace talmo::data {
+
+namespace {
+
+// The driver gives no text when the connection is not open.
+DatabaseError transactionError(const QSqlDatabase& db, const QString& statement, const QString& fallback) {
+    const DatabaseError error = toDatabaseError(db.lastError(), statement);
+    if (!error.message().isEmpty())
+        return error;
+    return DatabaseError(fallback, error.code(), statement);
+}
+
+} // namespace
+
+Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
+    if (!db_.transaction())
+        throw transactionError(db_, QStringLiteral("begin"), QStringLiteral("Não foi possível iniciar a transação"));
+}
+
+Transaction::~Transaction() {
+    if (!committed_)
+        db_.rollback();
+}
+
+void Transaction::commit() {
+    if (!db_.commit())
+        throw transactionError(db_, QStringLiteral("commit"), QStringLiteral("Não foi possível gravar a transação"));
+    committed_ = true;
+}
+
+} // namespace talmo::data
