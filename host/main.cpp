@@ -29,8 +29,8 @@ namespace {
 // The module joins the rows into lines: a line break would start a row of its own.
 bool hasLineBreak(const QString& text) {
     for (const QChar c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) ||
-            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             return true;
     return false;
 }
@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
         QStringLiteral("talmo-host"),
         QStringLiteral("[--db URL] [--language N] [--param NOME=VALOR]... [--modeless] [--no-window]"),
         QStringLiteral("Abre um banco e executa nele o módulo do demonstrativo do resultado do exercício."));
-    line.add({QStringLiteral("db"), QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
+    line.add({QStringLiteral("db"),
+              QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
               QStringLiteral("url")});
     line.add({QStringLiteral("language"), QStringLiteral("Idioma do módulo: 1 português, 2 espanhol, 3 inglês."),
               QStringLiteral("n")});
@@ -134,8 +135,9 @@ int main(int argc, char** argv) {
         int order = 0;
         for (const QString& r : all) {
             const qsizetype eq = r.indexOf(u'=');
-            connection->exec(QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (?, ?, ?)"),
-                 {QStringLiteral("*BDE*") + r.left(eq), r.mid(eq + 1), ++order});
+            connection->exec(
+                QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (?, ?, ?)"),
+                {QStringLiteral("*BDE*") + r.left(eq), r.mid(eq + 1), ++order});
         }
     } catch (const Failure& f) {
         die(f.message(), 1);

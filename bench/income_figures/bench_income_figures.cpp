@@ -131,9 +131,12 @@ std::vector<double> timeRun(income::IncomeFigures& f) {
     timed([&] {
         auto& q = f.netProfit();
         q.close();
-        q.param(QStringLiteral("LUCRO_BRUTO")).setAsFloat(f.grossProfit().field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
-        q.param(QStringLiteral("TOTAL_DESPESAS")).setAsFloat(f.expenses().field(QStringLiteral("VALOR_TOTAL")).asFloat());
-        q.param(QStringLiteral("VALOR_VENDA")).setAsFloat(f.stockAndSales().field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
+        q.param(QStringLiteral("LUCRO_BRUTO"))
+            .setAsFloat(f.grossProfit().field(QStringLiteral("LUCRO_BRUTO_ATUALIZADO")).asFloat());
+        q.param(QStringLiteral("TOTAL_DESPESAS"))
+            .setAsFloat(f.expenses().field(QStringLiteral("VALOR_TOTAL")).asFloat());
+        q.param(QStringLiteral("VALOR_VENDA"))
+            .setAsFloat(f.stockAndSales().field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
         q.open();
     });
     return ms;
@@ -144,7 +147,8 @@ double timeBaseline(QSqlDatabase db) {
     t.start();
     for (const auto& entry : kBaseline) {
         QSqlQuery q(db);
-        const QString sql = QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(QLatin1String(entry[1]), QLatin1String(entry[0]));
+        const QString sql =
+            QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(QLatin1String(entry[1]), QLatin1String(entry[0]));
         if (!q.exec(sql) || !q.next())
             throw DatabaseError(q.lastError().text(), {}, sql);
     }
@@ -213,15 +217,18 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("scale"), QStringLiteral("Scale of the data (default 1)."), QStringLiteral("N"), QStringLiteral("1")});
+    parser.addOption({QStringLiteral("scale"), QStringLiteral("Scale of the data (default 1)."), QStringLiteral("N"),
+                      QStringLiteral("1")});
     parser.addOption({QStringLiteral("sqlite"), QStringLiteral("SQLite file (default /tmp/talmo_bench_figures.db)."),
                       QStringLiteral("FILE"), QStringLiteral("/tmp/talmo_bench_figures.db")});
-    parser.addOption({QStringLiteral("pg"), QStringLiteral("PostgreSQL admin URL (default TALMO_TEST_PG)."), QStringLiteral("URL")});
+    parser.addOption(
+        {QStringLiteral("pg"), QStringLiteral("PostgreSQL admin URL (default TALMO_TEST_PG)."), QStringLiteral("URL")});
     parser.addOption({QStringLiteral("reuse"), QStringLiteral("Keep data loaded by an earlier run.")});
     parser.process(app);
     const double scale = parser.value(QStringLiteral("scale")).toDouble();
     const bool reuse = parser.isSet(QStringLiteral("reuse"));
-    const QString pgAdmin = parser.isSet(QStringLiteral("pg")) ? parser.value(QStringLiteral("pg")) : qEnvironmentVariable("TALMO_TEST_PG");
+    const QString pgAdmin =
+        parser.isSet(QStringLiteral("pg")) ? parser.value(QStringLiteral("pg")) : qEnvironmentVariable("TALMO_TEST_PG");
 
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
     std::vector<Result> results;
@@ -232,7 +239,8 @@ int main(int argc, char** argv) {
             for (const QString& f : {file, file + QStringLiteral(".*")})
                 QFile::remove(f);
             QFile::remove(file);
-            for (const char* schema : {"talmo_adm", "talmo_fis", "talmo_mat", "talmo_fin", "talmo_ven", "talmo_nfe", "talmo_ger"})
+            for (const char* schema :
+                 {"talmo_adm", "talmo_fis", "talmo_mat", "talmo_fin", "talmo_ven", "talmo_nfe", "talmo_ger"})
                 QFile::remove(server::sqliteSchemaFile(file, QLatin1String(schema)));
             std::printf("sqlite: loading scale %g into %s\n", scale, qPrintable(file));
             load(sqliteUrl, scale);
@@ -244,7 +252,8 @@ int main(int argc, char** argv) {
             const QString pgUrl = dropAndCreate(pgAdmin, QStringLiteral("talmo_bench_figures"), reuse);
             auto probe = data::Connection::open(pgUrl, {}, {}, QStringLiteral("bench_probe"));
             QSqlQuery q(probe->database());
-            const bool loaded = q.exec(QStringLiteral("SELECT COUNT(*) FROM talmo_mat.material")) && q.next() && q.value(0).toInt() > 0;
+            const bool loaded =
+                q.exec(QStringLiteral("SELECT COUNT(*) FROM talmo_mat.material")) && q.next() && q.value(0).toInt() > 0;
             probe.reset();
             if (!reuse || !loaded) {
                 std::printf("postgresql: loading scale %g\n", scale);

@@ -129,8 +129,8 @@ void buildReport(Report& r, MemoryCursor& rows, const QImage& logo) {
     label(all.header(), "t", "DEMONSTRATIVO DE DESPESAS", 0, 0.0417, 3, 7, true);
     rule(all.header(), "l2", 0, 0.1979, 10.5);
     rule(all.header(), "l3", 0, 0.3854, 10.5);
-    const char* heads[] = {"Código", "Objeto de Custo", "Código", "Conta Contábil", "Créditos", "Débitos", "Sado",
-                           "Proporção (%)"};
+    const char* heads[] = {"Código",   "Objeto de Custo", "Código", "Conta Contábil",
+                           "Créditos", "Débitos",         "Sado",   "Proporção (%)"};
     const double lefts[] = {0.1354, 0.5625, 3.5104, 3.9375, 6.5729, 7.5729, 8.5833, 9.6042};
     for (int i = 0; i < 8; ++i)
         label(all.header(), QStringLiteral("h%1").arg(i), heads[i], lefts[i], 0.2396, 0.8, 7, true,
@@ -231,8 +231,8 @@ int baselinePdf(const QString& file, MemoryCursor& rows, const QImage& logo, dou
         text(f7b, 0, y + 0.0417 * in, 3, "DEMONSTRATIVO DE DESPESAS");
         line(0, y + 0.1979 * in, 10.5);
         line(0, y + 0.3854 * in, 10.5);
-        const char* heads[] = {"Código", "Objeto de Custo", "Código", "Conta Contábil", "Créditos", "Débitos",
-                               "Sado", "Proporção (%)"};
+        const char* heads[] = {"Código",   "Objeto de Custo", "Código", "Conta Contábil",
+                               "Créditos", "Débitos",         "Sado",   "Proporção (%)"};
         const double lefts[] = {0.1354, 0.5625, 3.5104, 3.9375, 6.5729, 7.5729, 8.5833, 9.6042};
         for (int i = 0; i < 8; ++i)
             text(f7b, lefts[i], y + 0.2396 * in, 0.8, heads[i], i >= 4 || i == 0 || i == 2);
@@ -317,7 +317,8 @@ int main(int argc, char** argv) {
     QImage logo(400, 160, QImage::Format_RGB32);
     logo.fill(QColor(30, 80, 160));
     MemoryCursor rows = expenseRows(accounts);
-    std::printf("accounts: %d, cost objects: %d\n", accounts, (accounts + kAccountsPerCostObject - 1) / kAccountsPerCostObject);
+    std::printf("accounts: %d, cost objects: %d\n", accounts,
+                (accounts + kAccountsPerCostObject - 1) / kAccountsPerCostObject);
     std::printf("rss at start: %ld KiB\n", currentRssKb());
 
     // Warm-up: fonts and the PDF engine's first use.

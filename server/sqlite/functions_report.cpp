@@ -28,13 +28,7 @@ namespace talmo::server {
 
 namespace {
 
-enum Statement {
-    SaldoQuantidade,
-    SaldoEstoque,
-    CustoMedio,
-    FatorConversao,
-    StatementCount
-};
+enum Statement { SaldoQuantidade, SaldoEstoque, CustoMedio, FatorConversao, StatementCount };
 
 const char* const kSql[StatementCount] = {
     // ppl_saldo_estoque_atual(empresa, almoxarifado, material, data): the
@@ -415,12 +409,12 @@ int functionRowid(sqlite3_vtab_cursor*, sqlite_int64* rowid) {
 }
 
 const sqlite3_module functionModule = {
-    0,                // iVersion
-    nullptr,          // xCreate: eponymous only
+    0,       // iVersion
+    nullptr, // xCreate: eponymous only
     functionConnect,
     functionBestIndex,
     functionDisconnect,
-    nullptr,          // xDestroy
+    nullptr, // xDestroy
     functionOpen,
     functionClose,
     functionFilter,
@@ -428,7 +422,17 @@ const sqlite3_module functionModule = {
     functionEof,
     functionColumn,
     functionRowid,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 void releaseTableFunction(void* p) {
@@ -453,8 +457,8 @@ void registerReportFunctions(sqlite3* db) {
     const int deterministic = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     // Reading tables, these depend on the data: not deterministic.
     const int reading = SQLITE_UTF8;
-    sqlite3_create_function_v2(db, "somar_dias", 2, deterministic | SQLITE_INNOCUOUS, nullptr, somarDias,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "somar_dias", 2, deterministic | SQLITE_INNOCUOUS, nullptr, somarDias, nullptr,
+                               nullptr, nullptr);
     struct Scalar {
         const char* name;
         int args;

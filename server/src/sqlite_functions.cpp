@@ -60,8 +60,7 @@ void resultDatabaseError(sqlite3_context* context) {
 }
 
 const QRegularExpression& plainNumber() {
-    static const QRegularExpression re(
-        QStringLiteral(R"(^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$)"));
+    static const QRegularExpression re(QStringLiteral(R"(^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$)"));
     return re;
 }
 

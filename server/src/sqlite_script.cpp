@@ -21,9 +21,8 @@ void runSqliteScript(sqlite3* db, const QByteArray& script, const QString& scrip
         }
         if (rc != SQLITE_OK) {
             const QString error = QString::fromUtf8(sqlite3_errmsg(db));
-            const QString where = QString::fromUtf8(tail, static_cast<int>(qMin<qsizetype>(end - tail, 300)))
-                                      .simplified()
-                                      .left(200);
+            const QString where =
+                QString::fromUtf8(tail, static_cast<int>(qMin<qsizetype>(end - tail, 300))).simplified().left(200);
             sqlite3_finalize(statement);
             throw DatabaseError(QStringLiteral("%1: %2 (at: %3)").arg(scriptName, error, where), QString::number(rc),
                                 where);

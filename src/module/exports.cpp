@@ -61,12 +61,13 @@ std::size_t TalmoSessionInfo(char* buffer, std::size_t size) {
     const int language = shell::DataModule_Library->siLangDispatcher_Main->activeLanguage();
     const QString name = shell::DataModule_Library->siLangDispatcher_Main->langName();
     const QVariant empresa = shell::GetEmpresaAtual();
-    const QString text = QStringLiteral("language=%1 (%2)\ncompany=%3\ncompany_name=%4\nuser=%5\nserver_date=%6\n")
-                             .arg(name.isEmpty() ? QStringLiteral("?") : name)
-                             .arg(language)
-                             .arg(empresa.toInt())
-                             .arg(shell::GetNomeEmpresa(empresa.toDouble()), shell::GetUsuarioBanco(),
-                                  data::fromDays(shell::GetDataServidor()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    const QString text =
+        QStringLiteral("language=%1 (%2)\ncompany=%3\ncompany_name=%4\nuser=%5\nserver_date=%6\n")
+            .arg(name.isEmpty() ? QStringLiteral("?") : name)
+            .arg(language)
+            .arg(empresa.toInt())
+            .arg(shell::GetNomeEmpresa(empresa.toDouble()), shell::GetUsuarioBanco(),
+                 data::fromDays(shell::GetDataServidor()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
     const QByteArray utf8 = text.toUtf8();
     if (buffer && size > 0) {
         const std::size_t n = std::min(size - 1, std::size_t(utf8.size()));

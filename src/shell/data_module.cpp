@@ -29,18 +29,29 @@ std::vector<GridStyle> makeStyles() {
         std::optional<QColor> text;
     };
     const Row rows[] = {
-        {1, white, verdana, black},       {2, QColor(0xF1, 0xF0, 0xED), verdana, black},
-        {3, white, verdana, black},       {4, silver, verdana, black},
-        {5, grey, verdana, silver},       {6, blue, verdana, white},
+        {1, white, verdana, black},
+        {2, QColor(0xF1, 0xF0, 0xED), verdana, black},
+        {3, white, verdana, black},
+        {4, silver, verdana, black},
+        {5, grey, verdana, silver},
+        {6, blue, verdana, white},
         {7, QColor(0xDE, 0xDE, 0xBC), verdana, std::nullopt},
-        {8, navy, verdana, white},        {9, silver, verdana, black},
-        {10, white, verdana, navy},       {11, navy, verdana, white},
-        {12, silver, tahoma, black},      {13, white, tahoma, black},
-        {14, silver, std::nullopt, black}, {15, white, std::nullopt, black},
-        {16, silver, tahoma, black},      {17, grey, tahoma, silver},
-        {18, blue, tahomaBold, white},    {19, silver, tahomaBold, black},
-        {20, navy, tahoma, white},        {21, silver, tahomaBold, black},
-        {22, white, tahoma, navy},        {23, navy, tahoma, white},
+        {8, navy, verdana, white},
+        {9, silver, verdana, black},
+        {10, white, verdana, navy},
+        {11, navy, verdana, white},
+        {12, silver, tahoma, black},
+        {13, white, tahoma, black},
+        {14, silver, std::nullopt, black},
+        {15, white, std::nullopt, black},
+        {16, silver, tahoma, black},
+        {17, grey, tahoma, silver},
+        {18, blue, tahomaBold, white},
+        {19, silver, tahomaBold, black},
+        {20, navy, tahoma, white},
+        {21, silver, tahomaBold, black},
+        {22, white, tahoma, navy},
+        {23, navy, tahoma, white},
     };
     std::vector<GridStyle> out;
     for (const Row& r : rows)
@@ -50,11 +61,16 @@ std::vector<GridStyle> makeStyles() {
 
 std::vector<GridStyleSheet> makeStyleSheets() {
     const std::vector<std::pair<QString, QString>> common = {
-        {QStringLiteral("Content"), QStringLiteral("cxStyle1")},       {QStringLiteral("ContentEven"), QStringLiteral("cxStyle2")},
-        {QStringLiteral("ContentOdd"), QStringLiteral("cxStyle3")},    {QStringLiteral("Inactive"), QStringLiteral("cxStyle8")},
-        {QStringLiteral("Selection"), QStringLiteral("cxStyle11")},    {QStringLiteral("Footer"), QStringLiteral("cxStyle4")},
-        {QStringLiteral("Group"), QStringLiteral("cxStyle5")},         {QStringLiteral("GroupByBox"), QStringLiteral("cxStyle6")},
-        {QStringLiteral("Header"), QStringLiteral("cxStyle7")},        {QStringLiteral("Indicator"), QStringLiteral("cxStyle9")},
+        {QStringLiteral("Content"), QStringLiteral("cxStyle1")},
+        {QStringLiteral("ContentEven"), QStringLiteral("cxStyle2")},
+        {QStringLiteral("ContentOdd"), QStringLiteral("cxStyle3")},
+        {QStringLiteral("Inactive"), QStringLiteral("cxStyle8")},
+        {QStringLiteral("Selection"), QStringLiteral("cxStyle11")},
+        {QStringLiteral("Footer"), QStringLiteral("cxStyle4")},
+        {QStringLiteral("Group"), QStringLiteral("cxStyle5")},
+        {QStringLiteral("GroupByBox"), QStringLiteral("cxStyle6")},
+        {QStringLiteral("Header"), QStringLiteral("cxStyle7")},
+        {QStringLiteral("Indicator"), QStringLiteral("cxStyle9")},
         {QStringLiteral("Preview"), QStringLiteral("cxStyle10")},
     };
     GridStyleSheet plain{QStringLiteral("Default"), QStringLiteral("Windows Standard"), true, common};
@@ -100,7 +116,8 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
     setObjectName(QStringLiteral("DataModule_Library"));
     siLangDispatcher_Main = new lang::LangDispatcher(this);
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
-    siLangDispatcher_Main->setLangNames({QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
+    siLangDispatcher_Main->setLangNames(
+        {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
     siLangDispatcher_Main->setPath(QStringLiteral("DataModule_Library.siLangDispatcher_Main"));
 
     Database1 = new data::Database(this);
@@ -157,8 +174,8 @@ void TDataModule_Library::Database1AfterConnect(data::Database& sender) {
         empresa = text.trimmed().toDouble(&ok);
     // nan and inf read as numbers, and a code past the server's integer range
     // turns into something else on each engine: none of them is a company.
-    if (!found || !ok || !std::isfinite(empresa) || empresa < std::numeric_limits<qint32>::min() ||
-        empresa > std::numeric_limits<qint32>::max())
+    if (!found || !ok || !std::isfinite(empresa) || empresa < std::numeric_limits<qint32>::min()
+        || empresa > std::numeric_limits<qint32>::max())
         empresa = 1;
     q.setSql(sql::setEmpresa());
     q.param(QStringLiteral("empresa")).setAsFloat(empresa);

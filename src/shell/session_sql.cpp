@@ -21,9 +21,7 @@ QStringList lerParametros() {
     return {QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value")};
 }
 
-QStringList apagarParametros() {
-    return {QStringLiteral("delete from talmo.talmo_session where name like '*BDE*%'")};
-}
+QStringList apagarParametros() { return {QStringLiteral("delete from talmo.talmo_session where name like '*BDE*%'")}; }
 
 QStringList setEmpresa() { return {QStringLiteral("select pkg_talmo_set_empresa(:empresa) from dual")}; }
 

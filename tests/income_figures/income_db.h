@@ -94,5 +94,5 @@ private:
     talmo::income::test::IncomeDb* db_ = nullptr;
 };
 
-#define INCOME_ENGINES(Suite) \
+#define INCOME_ENGINES(Suite)                                                                                          \
     INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName())

@@ -49,8 +49,8 @@ struct Line {
     int conta;
     double codigoObjeto; // NAN: absent
     const char* descricaoObjeto;
-    double credito;      // NAN: absent
-    double debito;       // NAN: absent
+    double credito; // NAN: absent
+    double debito;  // NAN: absent
     double saldo;
     double percentual;
     int linha;

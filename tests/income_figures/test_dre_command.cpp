@@ -69,7 +69,8 @@ void put(const QString& path, const QByteArray& bytes) {
 
 // Temporary files a writer left in a folder.
 QStringList leftovers(const QString& folder) {
-    return QDir(folder).entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
+    return QDir(folder)
+        .entryList(QDir::Hidden | QDir::Files | QDir::System | QDir::NoDotAndDotDot)
         .filter(QRegularExpression(QStringLiteral("^\\.")));
 }
 
@@ -98,14 +99,22 @@ protected:
         output_ = dir_.filePath(QStringLiteral("figuras.json"));
     }
     QStringList args(const QString& empresa, const QString& inicio, const QString& fim) const {
-        return {QStringLiteral("--db"), db().url(), QStringLiteral("--empresa"), empresa, QStringLiteral("--inicio"),
-                inicio, QStringLiteral("--fim"), fim, QStringLiteral("--json"), output_};
+        return {QStringLiteral("--db"),     db().url(), QStringLiteral("--empresa"), empresa,
+                QStringLiteral("--inicio"), inicio,     QStringLiteral("--fim"),     fim,
+                QStringLiteral("--json"),   output_};
     }
     // The year of kVenda, written by one option to one target.
     QStringList writing(const QString& option, const QString& target) const {
-        return {QStringLiteral("--db"), db().url(), QStringLiteral("--empresa"), QStringLiteral("1"),
-                QStringLiteral("--inicio"), QStringLiteral("01/01/2025"), QStringLiteral("--fim"),
-                QStringLiteral("31/12/2025"), option, target};
+        return {QStringLiteral("--db"),
+                db().url(),
+                QStringLiteral("--empresa"),
+                QStringLiteral("1"),
+                QStringLiteral("--inicio"),
+                QStringLiteral("01/01/2025"),
+                QStringLiteral("--fim"),
+                QStringLiteral("31/12/2025"),
+                option,
+                target};
     }
     talmo::income::test::IncomeDb& db() const { return const_cast<DreCommand*>(this)->IncomeTest::db(); }
     QTemporaryDir dir_;
@@ -209,7 +218,8 @@ TEST_P(DreCommand, FailedWriteKeepsTheOldFile) {
             if (keepsOld)
                 put(c.target, old);
             const Outcome o = runDre(writing(QString::fromLatin1(option), c.target), c.inChild);
-            const QString what = QStringLiteral("%1, %2: ").arg(QString::fromLatin1(option), QString::fromLatin1(c.what));
+            const QString what =
+                QStringLiteral("%1, %2: ").arg(QString::fromLatin1(option), QString::fromLatin1(c.what));
             EXPECT_EQ(o.exitCode, 4) << what.toStdString() << o.standardError.toStdString();
             EXPECT_EQ(o.standardError, QStringLiteral("talmo-dre: não foi possível gravar %1: %2")
                                            .arg(c.target, QString::fromLatin1(c.reason)))
@@ -234,8 +244,8 @@ TEST_P(DreCommand, WritesWholeToFilesPipesAndStandardOutput) {
 
         const QString file = dir_.filePath(QStringLiteral("restrito.out"));
         put(file, "antigo");
-        ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ReadGroup));
+        ASSERT_TRUE(
+            QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         const QString link = dir_.filePath(QStringLiteral("atalho.out"));
         QFile::remove(link);
         ASSERT_TRUE(QFile::link(file, link));

@@ -121,14 +121,15 @@ TEST(SqliteFunctions, ConnectionClosesAfterTheFunctionsRan) {
     ASSERT_TRUE(dir.isValid());
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("f.db")).toUtf8().constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "ATTACH ':memory:' AS talmo_mat;"
-                           "CREATE TABLE talmo_mat.movimento_estoque (sequencial_movimento_estoque INTEGER PRIMARY KEY,"
-                           " codigo_empresa, codigo_almoxarifado, codigo_material, data, quantidade,"
-                           " quantidade_estoque, saldo_quantidade, saldo_estoque);"
-                           "CREATE TABLE talmo_mat.conversao_unidade (codigo_material, unidade, fator);"
-                           "INSERT INTO talmo_mat.movimento_estoque VALUES (1, 1, 4, 100, '2025-01-01 00:00:00', 1, 2, 1, 2);",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(
+                  db,
+                  "ATTACH ':memory:' AS talmo_mat;"
+                  "CREATE TABLE talmo_mat.movimento_estoque (sequencial_movimento_estoque INTEGER PRIMARY KEY,"
+                  " codigo_empresa, codigo_almoxarifado, codigo_material, data, quantidade,"
+                  " quantidade_estoque, saldo_quantidade, saldo_estoque);"
+                  "CREATE TABLE talmo_mat.conversao_unidade (codigo_material, unidade, fator);"
+                  "INSERT INTO talmo_mat.movimento_estoque VALUES (1, 1, 4, 100, '2025-01-01 00:00:00', 1, 2, 1, 2);",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     talmo::server::registerReportFunctions(db);
     talmo::server::registerReportFunctions(db); // twice on one connection: no second set

@@ -115,12 +115,12 @@ TEST_P(LucroBruto, EveryBranchCountsItsOwnRowsOfTheSelectedCompany) {
                   {"RECEITA_LIQUIDA", 920},
                   {"ESTOQUE_INICIAL", 400},
                   {"COMPRAS", 300},
-                  {"DEVOLUCAO_COMPRAS", 75},        // a note without its supplier still counts
+                  {"DEVOLUCAO_COMPRAS", 75}, // a note without its supplier still counts
                   {"ESTOQUE_FINAL", 200},
                   {"CMV", 425},
                   {"LUCRO_BRUTO", 495},
-                  {"DESCONTOS_CONCEDIDOS", 4},      // not the settlement through an undefined credit
-                  {"JUROS_COBRADOS", 10},           // 7 + (4 - 1) through the undefined credit
+                  {"DESCONTOS_CONCEDIDOS", 4}, // not the settlement through an undefined credit
+                  {"JUROS_COBRADOS", 10},      // 7 + (4 - 1) through the undefined credit
                   {"ABATIMENTO_CONCEDIDO", 12.5},
                   {"ABATIMENTO_ACORDO", 7},
                   {"BAIXA_CANCELAMENTO", 90},
@@ -159,7 +159,8 @@ TEST_P(LucroBruto, WithNothingInThePeriodTheFinancialItemsAreZero) {
                   {"LUCRO_BRUTO_ATUALIZADO", 500}});
 
     // Absent parameters stay absent in their columns and count as 0.
-    auto& q0 = db().open(QStringLiteral("Qr_LucroBrutoAtualizado"), bruto(0, QVariant(), QVariant(), 300.0, QVariant()));
+    auto& q0 =
+        db().open(QStringLiteral("Qr_LucroBrutoAtualizado"), bruto(0, QVariant(), QVariant(), 300.0, QVariant()));
     expectRow(q0, {{"RECEITAS_VENDAS", n}, {"ESTOQUE_INICIAL", n}, {"CMV", 300}, {"LUCRO_BRUTO", -300}});
 }
 
@@ -196,8 +197,7 @@ INSERT INTO talmo_fin.pagamento_fatura VALUES (1, 80, 2, '2025-06-01 00:00:00', 
     for (const auto& c : cases) {
         db().reset();
         db().exec(QString::fromUtf8(c.fixture));
-        EXPECT_FALSE(
-            db().openError(QStringLiteral("Qr_LucroBrutoAtualizado"), bruto(1, 0.0, 0.0, 0.0, 0.0)).isEmpty())
+        EXPECT_FALSE(db().openError(QStringLiteral("Qr_LucroBrutoAtualizado"), bruto(1, 0.0, 0.0, 0.0, 0.0)).isEmpty())
             << c.what;
     }
 }

@@ -127,8 +127,8 @@ TEST_P(Relatorio, StockCountsWarehouses4And8OfTheCompanyAtTheDayBeforeAndTheEnd)
     EXPECT_DOUBLE_EQ(num(q, "QUANTIDADE_ESTOQUE_FINAL"), 15); // movement of 2026 not counted
     EXPECT_DOUBLE_EQ(num(q, "PESO_ESTOQUE_FINAL"), 70);
     EXPECT_DOUBLE_EQ(num(q, "VALOR_ESTOQUE_FINAL"), 700);
-    for (const char* f : {"COMPRA_QUANTIDADE", "COMPRA_PESO", "COMPRA_VALOR", "VENDA_QUANTIDADE", "VENDA_PESO",
-                          "VENDA_VALOR"})
+    for (const char* f :
+         {"COMPRA_QUANTIDADE", "COMPRA_PESO", "COMPRA_VALOR", "VENDA_QUANTIDADE", "VENDA_PESO", "VENDA_VALOR"})
         EXPECT_EQ(num(q, f), 0) << f;
 
     // Material 101 has no movement before the period: no stock row, so the
@@ -154,9 +154,9 @@ TEST_P(Relatorio, StockCountsWarehouses4And8OfTheCompanyAtTheDayBeforeAndTheEnd)
 TEST_P(Relatorio, NothingForTheCompanyGivesNoRow) {
     db().exec(QString::fromUtf8(kEstoque));
     EXPECT_EQ(db().open(QStringLiteral("Qr_Relatorio"), period(2, kInicio, kFim)).recordCount(), 0);
-    EXPECT_EQ(db().open(QStringLiteral("Qr_Relatorio"), period(1, QDate(2030, 1, 1), QDate(2030, 12, 31)))
-                  .recordCount(),
-              2) << "stock stays at the end of a later period";
+    EXPECT_EQ(
+        db().open(QStringLiteral("Qr_Relatorio"), period(1, QDate(2030, 1, 1), QDate(2030, 12, 31))).recordCount(), 2)
+        << "stock stays at the end of a later period";
 }
 
 TEST_P(Relatorio, PurchasesSplitTheValueByTitleAndAllocationOfTheSelectedCompany) {
@@ -191,7 +191,7 @@ TEST_P(Relatorio, SalesSplitNotesByReceivableAndListLooseReceivablesLast) {
     EXPECT_EQ(num(q, "CODIGO_FAMILIA"), 10);
     EXPECT_DOUBLE_EQ(num(q, "VENDA_QUANTIDADE"), 10); // the note's item once per receivable
     EXPECT_DOUBLE_EQ(num(q, "VENDA_PESO"), 120);
-    EXPECT_DOUBLE_EQ(num(q, "VENDA_VALOR"), 300);     // 240 x 3/4 + 160 x 3/4
+    EXPECT_DOUBLE_EQ(num(q, "VENDA_VALOR"), 300); // 240 x 3/4 + 160 x 3/4
     q.next();
     EXPECT_EQ(num(q, "CODIGO_FAMILIA"), 20);
     EXPECT_DOUBLE_EQ(num(q, "VENDA_QUANTIDADE"), 4);

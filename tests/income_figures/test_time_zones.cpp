@@ -89,8 +89,9 @@ TEST_P(TimeZones, FiguresAreTheSameForEveryClientAndSessionZone) {
         EXPECT_DOUBLE_EQ(num(db().figures().expenses(), "VALOR_TOTAL"), -40);
     }
     const std::vector<const char*> sessionZones =
-        db().isPostgres() ? std::vector<const char*>(std::begin(talmo::test::kTimeZones), std::end(talmo::test::kTimeZones))
-                          : std::vector<const char*>{"UTC"};
+        db().isPostgres()
+            ? std::vector<const char*>(std::begin(talmo::test::kTimeZones), std::end(talmo::test::kTimeZones))
+            : std::vector<const char*>{"UTC"};
     for (const char* clientZone : talmo::test::kTimeZones) {
         const ScopedTimeZone zone(clientZone);
         for (const char* sessionZone : sessionZones) {

@@ -75,9 +75,14 @@ TEST_P(DrePdf, WritesTheReportOfTheRun) {
     p.start(pdftotext, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    QStringList expected{QString::fromUtf8("Demonstrativo do Resultado do Exercício"), "01/01/2025 a 31/12/2025",
-                         "RECEITA LIQUIDA", "LUCRO BRUTO ATUALIZADO", "DEMONSTRATIVO POR FAMILIA E GRUPO",
-                         "DEMONSTRATIVO DE DESPESAS", "Objeto de Custo", "QUARNELL Software"};
+    QStringList expected{QString::fromUtf8("Demonstrativo do Resultado do Exercício"),
+                         "01/01/2025 a 31/12/2025",
+                         "RECEITA LIQUIDA",
+                         "LUCRO BRUTO ATUALIZADO",
+                         "DEMONSTRATIVO POR FAMILIA E GRUPO",
+                         "DEMONSTRATIVO DE DESPESAS",
+                         "Objeto de Custo",
+                         "QUARNELL Software"};
     for (const char* f : {"RECEITAS_VENDAS", "CMV", "LUCRO_BRUTO_ATUALIZADO"})
         expected << brazilian(bruto.value(f).toDouble());
     expected << brazilian(liquido.value("LUCRO_LIQUIDO").toDouble());
@@ -121,8 +126,8 @@ TEST_P(DrePdf, StoppedMidWriteLeavesTheOldFile) {
             ASSERT_GT(pid, 0);
             // The writer's file appears beside the target once writing starts.
             bool finished = false;
-            while (!(finished = dre.waitForFinished(0)) &&
-                   QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size() < 2)
+            while (!(finished = dre.waitForFinished(0))
+                   && QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).size() < 2)
                 std::this_thread::sleep_for(std::chrono::microseconds(100));
             if (!finished)
                 ::kill(pid, signal);

@@ -54,16 +54,33 @@ struct Figures {
     std::unique_ptr<data::MemoryDataset> relatorio, despesa, lucroBruto, lucroLiquido;
 
     explicit Figures(const std::vector<DespesaRow>& despesas) {
-        const QStringList relCols{"CODIGO_FAMILIA", "CODIGO_GRUPO", "NOME_GRUPO", "QUANTIDADE_ESTOQUE_INICIAL",
-                                  "PESO_ESTOQUE_INICIAL", "VALOR_ESTOQUE_INICIAL", "COMPRA_QUANTIDADE", "COMPRA_PESO",
-                                  "COMPRA_VALOR", "VENDA_QUANTIDADE", "VENDA_PESO", "VENDA_VALOR",
-                                  "QUANTIDADE_ESTOQUE_FINAL", "PESO_ESTOQUE_FINAL", "VALOR_ESTOQUE_FINAL",
-                                  "RECEITAS_VENDAS", "COMPRAS", "ESTOQUE_INICIAL", "ESTOQUE_FINAL"};
+        const QStringList relCols{"CODIGO_FAMILIA",
+                                  "CODIGO_GRUPO",
+                                  "NOME_GRUPO",
+                                  "QUANTIDADE_ESTOQUE_INICIAL",
+                                  "PESO_ESTOQUE_INICIAL",
+                                  "VALOR_ESTOQUE_INICIAL",
+                                  "COMPRA_QUANTIDADE",
+                                  "COMPRA_PESO",
+                                  "COMPRA_VALOR",
+                                  "VENDA_QUANTIDADE",
+                                  "VENDA_PESO",
+                                  "VENDA_VALOR",
+                                  "QUANTIDADE_ESTOQUE_FINAL",
+                                  "PESO_ESTOQUE_FINAL",
+                                  "VALOR_ESTOQUE_FINAL",
+                                  "RECEITAS_VENDAS",
+                                  "COMPRAS",
+                                  "ESTOQUE_INICIAL",
+                                  "ESTOQUE_FINAL"};
         relatorio = dataset(relCols, {
-            {1, 10, "PARAFUSOS", 1200, 12.5, 3000.0, 0, 0.0, 0.0, 300, 2.25, 6000.0, 900, 9.75, 2250.0, 10500.0, 1500.0, 5000.0, 4000.0},
-            {1, 11, "PORCAS", 500, 5.0, 2000.0, 250, 2.5, 1500.0, 0, 0.0, 0.0, 750, 7.5, 1750.0, 10500.0, 1500.0, 5000.0, 4000.0},
-            {kNull, kNull, "TITULOS AVULSOS", 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, 4500.0, 0, 0.0, 0.0, 10500.0, 1500.0, 5000.0, 4000.0},
-        });
+                                         {1, 10, "PARAFUSOS", 1200, 12.5, 3000.0, 0, 0.0, 0.0, 300, 2.25, 6000.0, 900,
+                                          9.75, 2250.0, 10500.0, 1500.0, 5000.0, 4000.0},
+                                         {1, 11, "PORCAS", 500, 5.0, 2000.0, 250, 2.5, 1500.0, 0, 0.0, 0.0, 750, 7.5,
+                                          1750.0, 10500.0, 1500.0, 5000.0, 4000.0},
+                                         {kNull, kNull, "TITULOS AVULSOS", 0, 0.0, 0.0, 0, 0.0, 0.0, 0, 0.0, 4500.0, 0,
+                                          0.0, 0.0, 10500.0, 1500.0, 5000.0, 4000.0},
+                                     });
         double total = 0;
         for (const auto& d : despesas)
             total += d.saldo;
@@ -71,17 +88,32 @@ struct Figures {
         for (const auto& d : despesas)
             rows.append({d.conta, d.nomeConta, d.objeto, d.descricaoObjeto, d.credito, d.debito, d.saldo, total,
                          d.saldo / total * 100, d.linha, 0.0});
-        despesa = dataset({"CODIGO_EMPENHO", "CONTA_CONTABIL", "CODIGO_OBJETO_CUSTO", "DESCRICAO_OBJETO_CUSTO",
-                           "CREDITO", "DEBITO", "SALDO", "VALOR_TOTAL", "PERCENTUAL", "LINHA_OBJETO_CUSTO",
-                           "PERCENTUAL_OBJETO_CUSTO"},
-                          rows);
-        lucroBruto = dataset({"RECEITAS_VENDAS", "DEVOLUCAO_VENDAS", "RECEITA_LIQUIDA", "ESTOQUE_INICIAL", "COMPRAS",
-                              "DEVOLUCAO_COMPRAS", "ESTOQUE_FINAL", "CMV", "LUCRO_BRUTO", "DESCONTOS_CONCEDIDOS",
-                              "JUROS_COBRADOS", "ABATIMENTO_CONCEDIDO", "ABATIMENTO_ACORDO", "BAIXA_CANCELAMENTO",
-                              "BAIXA_CANCELAMENTO_PAGAR", "DESCONTOS_OBTIDOS", "JUROS_PAGOS", "RECEITAS_DIVERSAS",
-                              "AJUSTES_CC", "LUCRO_BRUTO_ATUALIZADO"},
-                             {{10500.0, kNull, 10500.0, 5000.0, 1500.0, kNull, 4000.0, 2500.0, 8000.0, 0.0, 12.5, 0.0,
-                               0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 8012.5}});
+        despesa =
+            dataset({"CODIGO_EMPENHO", "CONTA_CONTABIL", "CODIGO_OBJETO_CUSTO", "DESCRICAO_OBJETO_CUSTO", "CREDITO",
+                     "DEBITO", "SALDO", "VALOR_TOTAL", "PERCENTUAL", "LINHA_OBJETO_CUSTO", "PERCENTUAL_OBJETO_CUSTO"},
+                    rows);
+        lucroBruto = dataset({"RECEITAS_VENDAS",
+                              "DEVOLUCAO_VENDAS",
+                              "RECEITA_LIQUIDA",
+                              "ESTOQUE_INICIAL",
+                              "COMPRAS",
+                              "DEVOLUCAO_COMPRAS",
+                              "ESTOQUE_FINAL",
+                              "CMV",
+                              "LUCRO_BRUTO",
+                              "DESCONTOS_CONCEDIDOS",
+                              "JUROS_COBRADOS",
+                              "ABATIMENTO_CONCEDIDO",
+                              "ABATIMENTO_ACORDO",
+                              "BAIXA_CANCELAMENTO",
+                              "BAIXA_CANCELAMENTO_PAGAR",
+                              "DESCONTOS_OBTIDOS",
+                              "JUROS_PAGOS",
+                              "RECEITAS_DIVERSAS",
+                              "AJUSTES_CC",
+                              "LUCRO_BRUTO_ATUALIZADO"},
+                             {{10500.0, kNull, 10500.0, 5000.0, 1500.0, kNull, 4000.0, 2500.0, 8000.0, 0.0,
+                               12.5,    0.0,   0.0,     0.0,    0.0,    0.0,   0.0,    0.0,    0.0,    8012.5}});
         lucroLiquido = dataset({"LUCRO_BRUTO", "LUCRO_LIQUIDO", "TRANSF_LUCROS_PREJUIZOS", "SALDO_APURADO_PERIODO",
                                 "PERC_SOBRE_FATURAMENTO"},
                                {{8012.5, 8012.5 + total, 8012.5 + total, 0.0, (8012.5 + total) / 10500.0 * 100}});
@@ -122,7 +154,8 @@ struct Generated {
     IncomeStatementReport report;
     std::unique_ptr<PreparedDocument> doc;
 
-    Generated(const std::vector<DespesaRow>& despesas, bool objetoCusto, HeaderValues h = header()) : figures(despesas) {
+    Generated(const std::vector<DespesaRow>& despesas, bool objetoCusto, HeaderValues h = header())
+        : figures(despesas) {
         report.setHeader(std::move(h));
         report.setDatasets(figures.datasets());
         report.report().setPrintDateTime(QDateTime(QDate(2024, 2, 5), QTime(14, 7, 33)));
@@ -307,8 +340,8 @@ TEST(IncomeLayout, FamilyStatementBlanksZerosAndSumsTheWholeList) {
     const auto shades = run.hits("ppDetailBand3");
     ASSERT_EQ(shades.size(), 1u);
     EXPECT_EQ(shades.front().command->fill, QColor(192, 192, 192));
-    EXPECT_NEAR(shades.front().command->rect.top(), run.hits("ppDBText_NOME_GRUPO")[1].command->rect.top() - 0.0104 * 720,
-                1.5);
+    EXPECT_NEAR(shades.front().command->rect.top(),
+                run.hits("ppDBText_NOME_GRUPO")[1].command->rect.top() - 0.0104 * 720, 1.5);
 }
 
 // ---- cost objects
@@ -401,9 +434,9 @@ TEST(IncomeLayout, ClosingFooterFollowsTheLastRowsLineNumber) {
         // Until the footer first printed the subtotals were visible: this
         // first generation shows both cost objects' subtotals.
         EXPECT_EQ(run.hits("ppDBCalcValorObjetoCusto").size(), 2u);
-        for (const char* name : {"ppDBCalcValorObjetoCusto", "ppLineValor", "ppDBCalcPercentualObjetoCusto",
-                                 "ppLinePercentual", "ppLineCredito", "ppLineDebito", "ppDBCalcCreditoObjetoCusto",
-                                 "ppDBCalcDebitoObjetoCusto"})
+        for (const char* name :
+             {"ppDBCalcValorObjetoCusto", "ppLineValor", "ppDBCalcPercentualObjetoCusto", "ppLinePercentual",
+              "ppLineCredito", "ppLineDebito", "ppDBCalcCreditoObjetoCusto", "ppDBCalcDebitoObjetoCusto"})
             EXPECT_EQ(r.findObject(name)->isVisible(), k.subtotalsAfter) << name;
 
         // The footer's height is the space between the last subtotal and the totals.
@@ -499,11 +532,26 @@ TEST(IncomeLayout, PdfHoldsCaptionsAndFiguresAsText) {
     p.start(pdftotext, {QStringLiteral("-layout"), file, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
-    for (const char* s : {"Demonstrativo do Resultado do Exercício", "( 01) EMPRESA DEMONSTRACAO LTDA",
-                          "01/01/2024 a 31/01/2024", "CTB003", "Receitas de Vendas", "10.500,00", "RECEITA LIQUIDA",
-                          "LUCRO BRUTO ATUALIZADO", "8.012,50", "% sobre Faturamento", "47,74",
-                          "DEMONSTRATIVO POR FAMILIA E GRUPO", "PARAFUSOS", "DEMONSTRATIVO DE DESPESAS", "Sado",
-                          "Proporção (%)", "COMISSOES", "-1.750,00", "QUARNELL Software", "TALMO_DEMO"})
+    for (const char* s : {"Demonstrativo do Resultado do Exercício",
+                          "( 01) EMPRESA DEMONSTRACAO LTDA",
+                          "01/01/2024 a 31/01/2024",
+                          "CTB003",
+                          "Receitas de Vendas",
+                          "10.500,00",
+                          "RECEITA LIQUIDA",
+                          "LUCRO BRUTO ATUALIZADO",
+                          "8.012,50",
+                          "% sobre Faturamento",
+                          "47,74",
+                          "DEMONSTRATIVO POR FAMILIA E GRUPO",
+                          "PARAFUSOS",
+                          "DEMONSTRATIVO DE DESPESAS",
+                          "Sado",
+                          "Proporção (%)",
+                          "COMISSOES",
+                          "-1.750,00",
+                          "QUARNELL Software",
+                          "TALMO_DEMO"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
                        {QStringLiteral("fim"), QStringLiteral("End date as typed."), QStringLiteral("ddmmyyyy")},
                        {QStringLiteral("objeto-custo"), QStringLiteral("Tick the cost-object box.")}});
     parser.process(qtApp);
-    const QDir out(parser.value(QStringLiteral("out")).isEmpty() ? QStringLiteral(".") : parser.value(QStringLiteral("out")));
+    const QDir out(parser.value(QStringLiteral("out")).isEmpty() ? QStringLiteral(".")
+                                                                 : parser.value(QStringLiteral("out")));
 
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
     std::unique_ptr<data::Connection> host;
@@ -94,8 +95,9 @@ int main(int argc, char** argv) {
         window->Edt_DataInicial->setText(parser.value(QStringLiteral("inicio")).isEmpty()
                                              ? QStringLiteral("01/01/2025")
                                              : parser.value(QStringLiteral("inicio")));
-        window->Edt_DataFinal->setText(parser.value(QStringLiteral("fim")).isEmpty() ? QStringLiteral("31/12/2025")
-                                                                                     : parser.value(QStringLiteral("fim")));
+        window->Edt_DataFinal->setText(parser.value(QStringLiteral("fim")).isEmpty()
+                                           ? QStringLiteral("31/12/2025")
+                                           : parser.value(QStringLiteral("fim")));
         window->ChkBxQuebrarObjetoCusto->setChecked(parser.isSet(QStringLiteral("objeto-custo")));
         window->Edt_DataFinal->setFocus();
         save(window, out.filePath(QStringLiteral("window.png")));

@@ -137,7 +137,9 @@ protected:
         host_.reset();
     }
 
-    void setCompany(double company) { host_->exec(QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company}); }
+    void setCompany(double company) {
+        host_->exec(QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {company});
+    }
 
     TF_RDemonstrativoResultadoExercicio& open() {
         app::Application::instance().createForm(window_);
@@ -148,7 +150,8 @@ protected:
 
     // Types the period as a user would, through the editors' masks.
     void typePeriod(const QString& inicio, const QString& fim) {
-        for (auto [editor, text] : {std::pair{window_->Edt_DataInicial, inicio}, std::pair{window_->Edt_DataFinal, fim}}) {
+        for (auto [editor, text] :
+             {std::pair{window_->Edt_DataInicial, inicio}, std::pair{window_->Edt_DataFinal, fim}}) {
             editor->clearDate();
             editor->setFocus();
             QTest::keyClick(editor, Qt::Key_Home);
@@ -182,8 +185,7 @@ protected:
     std::function<void()> onPreview_;
 };
 
-INSTANTIATE_TEST_SUITE_P(Engines, IncomeWindow, ::testing::ValuesIn(talmo::test::engines()),
-                         talmo::test::EngineName());
+INSTANTIATE_TEST_SUITE_P(Engines, IncomeWindow, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
 
 TEST_P(IncomeWindow, ShowsTheControlsAndPreselectsTheCurrentCompany) {
     setCompany(2);
@@ -317,9 +319,7 @@ TEST_P(IncomeWindow, TheHeaderShowsTheChoicesTheRunStartedWith) {
 }
 
 TEST_P(IncomeWindow, TheLogoLoadsOnceInTheWindowsLife) {
-    auto logoPrinted = [this] {
-        return seen_.document && !seen_.document->find(QStringLiteral("ppImage1")).empty();
-    };
+    auto logoPrinted = [this] { return seen_.document && !seen_.document->find(QStringLiteral("ppImage1")).empty(); };
     setCompany(7); // no logo
     auto& w = open();
     w.cbxEmpresa->setKeyValue(1);
@@ -439,7 +439,8 @@ TEST_P(IncomeWindow, EmptyOrInvalidDatesAreRefusedWithTheFocusInTheirEditor) {
         click(w.B_Visualiza);
         ASSERT_EQ(seen_.messages.size(), 1u);
         EXPECT_EQ(seen_.messages[0].type, app::MessageType::Warning);
-        EXPECT_TRUE(seen_.messages[0].text.contains(QString::fromLatin1(c.says))) << seen_.messages[0].text.toStdString();
+        EXPECT_TRUE(seen_.messages[0].text.contains(QString::fromLatin1(c.says)))
+            << seen_.messages[0].text.toStdString();
         EXPECT_TRUE(seen_.messages[0].text.contains(QStringLiteral("dd/mm/aaaa")));
         EXPECT_EQ(w.focusWidget(), c.inicial ? w.Edt_DataInicial : w.Edt_DataFinal);
         EXPECT_FALSE(w.Qr_Relatorio->active());
@@ -463,7 +464,8 @@ TEST_P(IncomeWindow, EachRunTakesItsLayoutFromTheCheckBox) {
         w.ChkBxQuebrarObjetoCusto->setChecked(run.checked);
         click(w.B_Visualiza);
         ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
-        EXPECT_EQ(w.Qr_DespesaContabil->param(QStringLiteral("listar_objeto_custo")).value().toInt(), run.checked ? 1 : 0);
+        EXPECT_EQ(w.Qr_DespesaContabil->param(QStringLiteral("listar_objeto_custo")).value().toInt(),
+                  run.checked ? 1 : 0);
         for (const char* name : {"pplblCodigoObjetoCusto", "pplblDescricaoObjetoCusto", "ppDBTextCodigoObjetoCusto",
                                  "ppDBTextDescricaoObjetoCusto"})
             EXPECT_EQ(visible(name), run.checked) << name;

@@ -34,10 +34,22 @@ struct ToolOptions {
     QString folder;       // working folder
     QStringList environment;
 
-    ToolOptions& password(const QString& value) { rolePassword = value; return *this; }
-    ToolOptions& stdinText(const QByteArray& value) { input = value; return *this; }
-    ToolOptions& in(const QString& value) { folder = value; return *this; }
-    ToolOptions& env(const QString& entry) { environment << entry; return *this; }
+    ToolOptions& password(const QString& value) {
+        rolePassword = value;
+        return *this;
+    }
+    ToolOptions& stdinText(const QByteArray& value) {
+        input = value;
+        return *this;
+    }
+    ToolOptions& in(const QString& value) {
+        folder = value;
+        return *this;
+    }
+    ToolOptions& env(const QString& entry) {
+        environment << entry;
+        return *this;
+    }
 };
 
 // The tool must end by itself; a run that hangs counts as a failure (-1).
@@ -87,12 +99,15 @@ TEST_P(DemoDatabase, LoadsCompaniesLogosAndPermissionsTwice) {
     {
         QSqlDatabase db = talmo::server::openUrl(scratch.url(), name);
         EXPECT_EQ(scalar(db, QStringLiteral("select count(*) from talmo_fis.empresa")).toInt(), 4);
-        EXPECT_EQ(scalar(db, QStringLiteral("select razao_social from talmo_fis.empresa where codigo_empresa = 1")).toString(),
+        EXPECT_EQ(scalar(db, QStringLiteral("select razao_social from talmo_fis.empresa where codigo_empresa = 1"))
+                      .toString(),
                   QStringLiteral("Comércio de Alimentos Boa Vista Ltda"));
-        EXPECT_TRUE(scalar(db, QStringLiteral("select logotipo from talmo_fis.empresa where codigo_empresa = 7")).isNull());
+        EXPECT_TRUE(
+            scalar(db, QStringLiteral("select logotipo from talmo_fis.empresa where codigo_empresa = 7")).isNull());
         QImage logo;
         EXPECT_TRUE(logo.loadFromData(
-            scalar(db, QStringLiteral("select logotipo from talmo_fis.empresa where codigo_empresa = 2")).toByteArray()));
+            scalar(db, QStringLiteral("select logotipo from talmo_fis.empresa where codigo_empresa = 2"))
+                .toByteArray()));
         EXPECT_FALSE(logo.isNull());
 
         // The loading user sees 1, 2 and 7, not 3.
@@ -145,7 +160,8 @@ TEST_P(DemoDatabase, RolePasswordIsMadeOnceAndChangedOnlyOnRequest) {
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << file.toStdString();
     EXPECT_EQ(stored.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     const QString password = QString::fromUtf8(stored.readAll()).trimmed();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{29}$")).match(password).hasMatch()) << password.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[A-Z0-9]{29}$")).match(password).hasMatch())
+        << password.toStdString();
     EXPECT_FALSE(first.output.contains(password)) << "the password is never shown";
     EXPECT_EQ(setRole(scratch.url(), password), 1);
 
@@ -157,9 +173,8 @@ TEST_P(DemoDatabase, RolePasswordIsMadeOnceAndChangedOnlyOnRequest) {
 
     // Only on request, and never from the command line.
     EXPECT_NE(runTool(db + QStringList{QStringLiteral("--role-password"), QStringLiteral("OUTRA0SENHA")}).exitCode, 0);
-    const ToolRun changed =
-        runTool(db + QStringList{QStringLiteral("--definir-senha")},
-                ToolOptions().stdinText("NOVA0SENHA\n").in(folder.path()));
+    const ToolRun changed = runTool(db + QStringList{QStringLiteral("--definir-senha")},
+                                    ToolOptions().stdinText("NOVA0SENHA\n").in(folder.path()));
     ASSERT_EQ(changed.exitCode, 0) << changed.output.toStdString();
     EXPECT_EQ(setRole(scratch.url(), QStringLiteral("NOVA0SENHA")), 1);
     EXPECT_EQ(setRole(scratch.url(), password), 0);
@@ -179,12 +194,12 @@ TEST(DemoDatabaseConnect, GivesUpOnAServerThatNeverAnswers) {
     ASSERT_EQ(::listen(silent, 8), 0);
     ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const QString url = QStringLiteral("postgresql://ninguem@127.0.0.1:%1/nenhum").arg(ntohs(address.sin_port));
-    const ToolRun result = runTool({QStringLiteral("--db"), url}, ToolOptions().env(QStringLiteral("TALMO_CONNECT_TIMEOUT=1")));
+    const ToolRun result =
+        runTool({QStringLiteral("--db"), url}, ToolOptions().env(QStringLiteral("TALMO_CONNECT_TIMEOUT=1")));
     ::close(silent);
     EXPECT_EQ(result.exitCode, 1) << result.output.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DemoDatabase, ::testing::ValuesIn(talmo::test::engines()),
-                         talmo::test::EngineName());
+INSTANTIATE_TEST_SUITE_P(Engines, DemoDatabase, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
 
 } // namespace

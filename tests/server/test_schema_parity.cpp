@@ -88,26 +88,27 @@ Catalog postgresCatalog(QSqlDatabase& db) {
         c.type = family(r[3].toString());
         c.notNull = r[4].toString() == QLatin1String("NO");
     }
-    for (const auto& r : rows(db, QStringLiteral(
-                                      "SELECT n.nspname, t.relname, a.attname FROM pg_constraint k "
-                                      "JOIN pg_class t ON t.oid = k.conrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
-                                      "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS u(attnum, pos) "
-                                      "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = u.attnum "
-                                      "WHERE k.contype = 'p' AND n.nspname LIKE 'talmo%' ORDER BY 1, 2, u.pos")))
+    for (const auto& r :
+         rows(db, QStringLiteral("SELECT n.nspname, t.relname, a.attname FROM pg_constraint k "
+                                 "JOIN pg_class t ON t.oid = k.conrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
+                                 "CROSS JOIN LATERAL unnest(k.conkey) WITH ORDINALITY AS u(attnum, pos) "
+                                 "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = u.attnum "
+                                 "WHERE k.contype = 'p' AND n.nspname LIKE 'talmo%' ORDER BY 1, 2, u.pos")))
         catalog[r[0].toString() + u'.' + r[1].toString()].primaryKey.push_back(r[2].toString());
-    for (const auto& r : rows(db, QStringLiteral(
-                                      "SELECT n.nspname, t.relname, "
-                                      "  (SELECT string_agg(a.attname, ',' ORDER BY u.pos) FROM unnest(k.conkey) "
-                                      "     WITH ORDINALITY u(attnum, pos) JOIN pg_attribute a "
-                                      "     ON a.attrelid = k.conrelid AND a.attnum = u.attnum), "
-                                      "  fn.nspname || '.' || f.relname, "
-                                      "  (SELECT string_agg(a.attname, ',' ORDER BY u.pos) FROM unnest(k.confkey) "
-                                      "     WITH ORDINALITY u(attnum, pos) JOIN pg_attribute a "
-                                      "     ON a.attrelid = k.confrelid AND a.attnum = u.attnum) "
-                                      "FROM pg_constraint k JOIN pg_class t ON t.oid = k.conrelid "
-                                      "JOIN pg_namespace n ON n.oid = t.relnamespace "
-                                      "JOIN pg_class f ON f.oid = k.confrelid JOIN pg_namespace fn ON fn.oid = f.relnamespace "
-                                      "WHERE k.contype = 'f' AND n.nspname LIKE 'talmo%'")))
+    for (const auto& r :
+         rows(db,
+              QStringLiteral("SELECT n.nspname, t.relname, "
+                             "  (SELECT string_agg(a.attname, ',' ORDER BY u.pos) FROM unnest(k.conkey) "
+                             "     WITH ORDINALITY u(attnum, pos) JOIN pg_attribute a "
+                             "     ON a.attrelid = k.conrelid AND a.attnum = u.attnum), "
+                             "  fn.nspname || '.' || f.relname, "
+                             "  (SELECT string_agg(a.attname, ',' ORDER BY u.pos) FROM unnest(k.confkey) "
+                             "     WITH ORDINALITY u(attnum, pos) JOIN pg_attribute a "
+                             "     ON a.attrelid = k.confrelid AND a.attnum = u.attnum) "
+                             "FROM pg_constraint k JOIN pg_class t ON t.oid = k.conrelid "
+                             "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                             "JOIN pg_class f ON f.oid = k.confrelid JOIN pg_namespace fn ON fn.oid = f.relnamespace "
+                             "WHERE k.contype = 'f' AND n.nspname LIKE 'talmo%'")))
         catalog[r[0].toString() + u'.' + r[1].toString()].foreignKeys.insert(
             {r[2].toString(), r[3].toString() + u'(' + r[4].toString() + u')'});
     return catalog;

@@ -126,13 +126,14 @@ TEST_P(ServerObjects, InstallingAgainKeepsDataAndLocalChanges) {
     auto fresh = session();
     EXPECT_EQ(fresh->scalar(QStringLiteral("select count(*) from talmo_adm.mensagem_erro")).toInt(), messages);
     EXPECT_EQ(fresh->scalar(QStringLiteral("select count(*) from talmo_adm.usuario_empresa")).toInt(), 1);
-    EXPECT_EQ(fresh->scalar(QStringLiteral("select razao_social from talmo_fis.empresa where codigo_empresa = 5"))
-                  .toString(),
-              QStringLiteral("Loja Cinco"));
+    EXPECT_EQ(
+        fresh->scalar(QStringLiteral("select razao_social from talmo_fis.empresa where codigo_empresa = 5")).toString(),
+        QStringLiteral("Loja Cinco"));
     EXPECT_EQ(fresh->scalar(QStringLiteral("select pkg_erro_mensagem_erro('oops') from dual")).toString(),
               QStringLiteral("Falha: oops"));
-    EXPECT_EQ(fresh->scalar(QStringLiteral("select set_role('TALMO_USER', :senha) from dual"),
-                            {{QStringLiteral("senha"), kRolePassword}})
+    EXPECT_EQ(fresh
+                  ->scalar(QStringLiteral("select set_role('TALMO_USER', :senha) from dual"),
+                           {{QStringLiteral("senha"), kRolePassword}})
                   .toInt(),
               1);
 
@@ -185,11 +186,13 @@ TEST_P(ServerObjects, CurrentCompanyBelongsToEachConnection) {
     EXPECT_TRUE(first->scalar(QStringLiteral("select pkg_talmo_get_empresa() from dual")).isNull());
 
     // Bound as a floating-point number, as the module binds it.
-    EXPECT_EQ(first->scalar(QStringLiteral("select pkg_talmo_set_empresa(:empresa) from dual"),
-                            {{QStringLiteral("empresa"), 7.0}})
+    EXPECT_EQ(first
+                  ->scalar(QStringLiteral("select pkg_talmo_set_empresa(:empresa) from dual"),
+                           {{QStringLiteral("empresa"), 7.0}})
                   .toInt(),
               7);
-    second->exec(QStringLiteral("select pkg_talmo_set_empresa(:empresa) from dual"), {{QStringLiteral("empresa"), 2.0}});
+    second->exec(QStringLiteral("select pkg_talmo_set_empresa(:empresa) from dual"),
+                 {{QStringLiteral("empresa"), 2.0}});
 
     EXPECT_EQ(first->scalar(QStringLiteral("select pkg_talmo_get_empresa() empresa from dual")).toInt(), 7);
     EXPECT_EQ(second->scalar(QStringLiteral("select pkg_talmo_get_empresa() empresa from dual")).toInt(), 2);
@@ -205,12 +208,14 @@ TEST_P(ServerObjects, CurrentCompanyBelongsToEachConnection) {
 TEST_P(ServerObjects, SessionRowsBelongToTheirConnection) {
     auto first = session();
     auto second = session();
-    const QString insert = QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (:n, :c, :v)");
+    const QString insert =
+        QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (:n, :c, :v)");
     first->exec(insert, {{"n", "*BDE*LANGUAGE"}, {"c", "2"}, {"v", 1}});
     first->exec(insert, {{"n", "*BDE*USER NAME"}, {"c", "x"}, {"v", 2}});
     second->exec(insert, {{"n", "*BDE*LANGUAGE"}, {"c", "3"}, {"v", 1}});
 
-    const QString select = QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value");
+    const QString select =
+        QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value");
     const QString remove = QStringLiteral("delete from talmo.talmo_session where name like '*BDE*%'");
     EXPECT_EQ(first->rows(select).size(), 2);
     const QList<QVariantList> seen = second->rows(select);
@@ -227,14 +232,16 @@ TEST_P(ServerObjects, SessionRowsBelongToTheirConnection) {
 
 TEST_P(ServerObjects, MarkerMatchesOnlyInUpperCaseAtTheStart) {
     auto s = session();
-    const QString insert = QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (:n, :c, :v)");
+    const QString insert =
+        QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values (:n, :c, :v)");
     s->exec(insert, {{"n", "*BDE*USER NAME"}, {"c", "x"}, {"v", 2}});
     s->exec(insert, {{"n", "*bde*LOWER"}, {"c", "y"}, {"v", 0}});
     s->exec(insert, {{"n", "X*BDE*INSIDE"}, {"c", "z"}, {"v", 3}});
     s->exec(insert, {{"n", "*BDE*LANGUAGE"}, {"c", QVariant()}, {"v", 1}});
 
-    EXPECT_EQ(names(s->rows(QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value"))),
-              QStringList({"*BDE*LANGUAGE", "*BDE*USER NAME"}));
+    EXPECT_EQ(
+        names(s->rows(QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value"))),
+        QStringList({"*BDE*LANGUAGE", "*BDE*USER NAME"}));
     s->exec(QStringLiteral("delete from talmo.talmo_session where name like '*BDE*%'"));
     EXPECT_EQ(names(s->rows(QStringLiteral("select name from talmo.talmo_session order by n_value"))),
               QStringList({"*bde*LOWER", "X*BDE*INSIDE"}));
@@ -307,7 +314,8 @@ TEST(ServerUrl, SqliteUserAndRejectedUrls) {
 TEST_P(ServerObjects, CompanyPermissionFollowsTheSessionUserInAnyCase) {
     auto s = session();
     const QString user = s->scalar(QStringLiteral("select usuario_banco() from dual")).toString();
-    const QString insert = QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) values (:u, :e)");
+    const QString insert =
+        QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) values (:u, :e)");
     s->exec(insert, {{"u", user.toLower()}, {"e", 1}});
     s->exec(insert, {{"u", user}, {"e", 7}});
     s->exec(insert, {{"u", "OUTRO"}, {"e", 3}});
@@ -344,16 +352,18 @@ TEST_P(ServerObjects, MessageTranslationByCodePatternAndFallback) {
         {"ORA-01722: invalid number", QStringLiteral("Número inválido")},
         {"ERROR: permission denied for table x\n(42501)", QStringLiteral("permissão")},
         // Connection loss outranks whatever else the text says.
-        {"duplicate key value\nserver closed the connection unexpectedly", QStringLiteral("conexão com o banco de dados foi perdida")},
+        {"duplicate key value\nserver closed the connection unexpectedly",
+         QStringLiteral("conexão com o banco de dados foi perdida")},
         // A code inside a longer number is no code.
         {"nota 122012 rejeitada", kGeneric + QStringLiteral("nota 122012 rejeitada")},
-        {"\n   \nERROR:   relation \"x\"   does not exist\nLINE 1: select", kGeneric + QStringLiteral("ERROR: relation \"x\" does not exist")},
+        {"\n   \nERROR:   relation \"x\"   does not exist\nLINE 1: select",
+         kGeneric + QStringLiteral("ERROR: relation \"x\" does not exist")},
         {"", kGeneric + QStringLiteral("(sem descrição)")},
     };
     for (const auto& c : cases) {
-        const QString answer =
-            s->scalar(QStringLiteral("select pkg_erro_mensagem_erro(:t) mensagem from dual"), {{"t", QString::fromUtf8(c.raw)}})
-                .toString();
+        const QString answer = s->scalar(QStringLiteral("select pkg_erro_mensagem_erro(:t) mensagem from dual"),
+                                         {{"t", QString::fromUtf8(c.raw)}})
+                                   .toString();
         if (c.expected.startsWith(kGeneric))
             EXPECT_EQ(answer, c.expected) << c.raw;
         else
@@ -364,10 +374,11 @@ TEST_P(ServerObjects, MessageTranslationByCodePatternAndFallback) {
 
 TEST_P(ServerObjects, RealFailuresOfTheEngineReachTheirMessages) {
     auto s = session();
-    s->exec(postgres() ? QStringLiteral("create table talmo_fis.teste_falha (id integer primary key, nome varchar(2) not null,"
-                                        " pai integer references talmo_fis.teste_falha (id))")
-                       : QStringLiteral("create table talmo_fis.teste_falha (id integer primary key, nome text not null,"
-                                        " pai integer references teste_falha (id))"));
+    s->exec(postgres()
+                ? QStringLiteral("create table talmo_fis.teste_falha (id integer primary key, nome varchar(2) not null,"
+                                 " pai integer references talmo_fis.teste_falha (id))")
+                : QStringLiteral("create table talmo_fis.teste_falha (id integer primary key, nome text not null,"
+                                 " pai integer references teste_falha (id))"));
     s->exec(QStringLiteral("insert into talmo_fis.teste_falha (id, nome) values (1, 'a')"));
 
     struct Case {
@@ -375,8 +386,10 @@ TEST_P(ServerObjects, RealFailuresOfTheEngineReachTheirMessages) {
         QString expected;
     };
     QList<Case> cases = {
-        {QStringLiteral("insert into talmo_fis.teste_falha (id, nome) values (1, 'b')"), QStringLiteral("Registro duplicado")},
-        {QStringLiteral("insert into talmo_fis.teste_falha (id, nome) values (2, null)"), QStringLiteral("Campo obrigatório")},
+        {QStringLiteral("insert into talmo_fis.teste_falha (id, nome) values (1, 'b')"),
+         QStringLiteral("Registro duplicado")},
+        {QStringLiteral("insert into talmo_fis.teste_falha (id, nome) values (2, null)"),
+         QStringLiteral("Campo obrigatório")},
         {QStringLiteral("insert into talmo_fis.teste_falha (id, nome, pai) values (3, 'c', 99)"),
          QStringLiteral("Operação não permitida")},
         {QStringLiteral("select dividir(1, 0) from dual"), QStringLiteral("Divisão por zero")},
@@ -391,7 +404,8 @@ TEST_P(ServerObjects, RealFailuresOfTheEngineReachTheirMessages) {
     for (const Case& c : cases) {
         const QString raw = s->error(c.sql);
         ASSERT_FALSE(raw.isEmpty()) << "did not fail: " << c.sql.toStdString();
-        const QString answer = s->scalar(QStringLiteral("select pkg_erro_mensagem_erro(:t) from dual"), {{"t", raw}}).toString();
+        const QString answer =
+            s->scalar(QStringLiteral("select pkg_erro_mensagem_erro(:t) from dual"), {{"t", raw}}).toString();
         EXPECT_TRUE(answer.contains(c.expected)) << raw.toStdString() << " -> " << answer.toStdString();
     }
 }
@@ -401,9 +415,11 @@ TEST_P(ServerObjects, RealFailuresOfTheEngineReachTheirMessages) {
 TEST_P(ServerObjects, DivisionAndNumberConversionFailLoudly) {
     auto s = session();
     EXPECT_DOUBLE_EQ(s->scalar(QStringLiteral("select dividir(7, 2) from dual")).toDouble(), 3.5);
-    EXPECT_DOUBLE_EQ(s->scalar(QStringLiteral("select dividir(:a, :b) from dual"), {{"a", 1.5}, {"b", 0.5}}).toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(s->scalar(QStringLiteral("select dividir(:a, :b) from dual"), {{"a", 1.5}, {"b", 0.5}}).toDouble(),
+                     3.0);
     EXPECT_TRUE(s->scalar(QStringLiteral("select dividir(null, 0) from dual")).isNull());
-    EXPECT_TRUE(s->error(QStringLiteral("select dividir(1, 0) from dual")).contains(QStringLiteral("division by zero")));
+    EXPECT_TRUE(
+        s->error(QStringLiteral("select dividir(1, 0) from dual")).contains(QStringLiteral("division by zero")));
     EXPECT_FALSE(s->error(QStringLiteral("select dividir(:a, :b) from dual"), {{"a", 5.0}, {"b", 0.0}}).isEmpty());
 
     const struct {
@@ -431,12 +447,14 @@ TEST_P(ServerObjects, DivisionAndNumberConversionFailLoudly) {
 TEST_P(ServerObjects, RolePasswordIsCheckedAgainstAStoredHash) {
     auto s = session();
     const QString stored =
-        s->scalar(QStringLiteral("select valor from talmo_adm.configuracao where chave = 'senha_funcao.TALMO_USER'")).toString();
+        s->scalar(QStringLiteral("select valor from talmo_adm.configuracao where chave = 'senha_funcao.TALMO_USER'"))
+            .toString();
     EXPECT_TRUE(stored.startsWith(QStringLiteral("sha256:")));
     EXPECT_FALSE(stored.contains(kRolePassword));
 
     const QString setRole = QStringLiteral("select set_role('TALMO_USER', :senha) from dual");
-    EXPECT_TRUE(s->error(setRole, {{"senha", "ERRADA"}}).contains(QStringLiteral("invalid password for role TALMO_USER")));
+    EXPECT_TRUE(
+        s->error(setRole, {{"senha", "ERRADA"}}).contains(QStringLiteral("invalid password for role TALMO_USER")));
     EXPECT_TRUE(s->error(setRole, {{"senha", kRolePassword.toLower()}}).contains(QStringLiteral("invalid password")));
     EXPECT_EQ(s->scalar(setRole, {{"senha", kRolePassword}}).toInt(), 1);
 
@@ -454,34 +472,44 @@ TEST_P(ServerObjects, ModuleStatementsRunUnderTheRole) {
     s->exec(QStringLiteral("insert into talmo_fis.empresa (codigo_empresa, razao_social, logotipo) values (7, :r, :l)"),
             {{"r", QStringLiteral("Comércio Ltda")}, {"l", QByteArray("\x89PNG-bytes", 10)}});
     const QString user = s->scalar(QStringLiteral("select usuario_banco() from dual")).toString();
-    s->exec(QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) values (:u, 7)"), {{"u", user}});
+    s->exec(QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) values (:u, 7)"),
+            {{"u", user}});
 
     s->exec(QStringLiteral("select set_role('TALMO_USER', :senha) from dual"), {{"senha", kRolePassword}});
     if (postgres()) {
         EXPECT_EQ(s->scalar(QStringLiteral("select current_user")).toString(), QStringLiteral("talmo_user"));
-        EXPECT_TRUE(s->error(QStringLiteral("select valor from talmo_adm.configuracao")).contains(QStringLiteral("permission denied")));
+        EXPECT_TRUE(s->error(QStringLiteral("select valor from talmo_adm.configuracao"))
+                        .contains(QStringLiteral("permission denied")));
     }
     EXPECT_EQ(s->scalar(QStringLiteral("select usuario_banco() \"USER\" from dual")).toString(), user);
     s->exec(QStringLiteral("select set_nls_parameters() from dual"));
     s->exec(QStringLiteral("select pkg_talmo_set_empresa(:empresa) from dual"), {{"empresa", 7.0}});
-    EXPECT_EQ(s->scalar(QStringLiteral("select razao_social nome from talmo_fis.empresa where codigo_empresa = :empresa"),
-                        {{"empresa", 7.0}})
-                  .toString(),
-              QStringLiteral("Comércio Ltda"));
-    EXPECT_EQ(s->scalar(QStringLiteral("select logotipo from talmo_fis.empresa\n where codigo_empresa = pkg_talmo_get_empresa()"))
+    EXPECT_EQ(
+        s->scalar(QStringLiteral("select razao_social nome from talmo_fis.empresa where codigo_empresa = :empresa"),
+                  {{"empresa", 7.0}})
+            .toString(),
+        QStringLiteral("Comércio Ltda"));
+    EXPECT_EQ(s->scalar(QStringLiteral(
+                            "select logotipo from talmo_fis.empresa\n where codigo_empresa = pkg_talmo_get_empresa()"))
                   .toByteArray(),
               QByteArray("\x89PNG-bytes", 10));
     EXPECT_EQ(s->scalar(QStringLiteral("select permissao_empresa(7) from dual")).toInt(), 1);
     EXPECT_TRUE(s->scalar(QStringLiteral("select data_servidor() \"Data\" from talmo.dual")).toDateTime().isValid());
-    EXPECT_FALSE(s->scalar(QStringLiteral("select pkg_erro_mensagem_erro(:t) mensagem from dual"), {{"t", "x"}}).toString().isEmpty());
+    EXPECT_FALSE(s->scalar(QStringLiteral("select pkg_erro_mensagem_erro(:t) mensagem from dual"), {{"t", "x"}})
+                     .toString()
+                     .isEmpty());
 
-    s->exec(QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)"));
-    EXPECT_EQ(s->rows(QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value")).size(), 1);
+    s->exec(
+        QStringLiteral("insert into talmo.talmo_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)"));
+    EXPECT_EQ(
+        s->rows(QStringLiteral("select * from talmo.talmo_session where name like '*BDE*%' order by n_value")).size(),
+        1);
     s->exec(QStringLiteral("delete from talmo.talmo_session where name like '*BDE*%'"));
 
     s->exec(QStringLiteral("select registra_pendencia_contabil(7, :d, 1, 'NF', '1', 'falta conta') from dual"),
             {{"d", QDate(2024, 3, 5)}});
-    EXPECT_EQ(s->scalar(QStringLiteral("select pkg_inconsistencia_contabil_grava_inconsistencia() from dual")).toInt(), 1);
+    EXPECT_EQ(s->scalar(QStringLiteral("select pkg_inconsistencia_contabil_grava_inconsistencia() from dual")).toInt(),
+              1);
     EXPECT_EQ(s->rows(QStringLiteral("select i.*, substr(i.descricao_erro, 1, 250) descricao"
                                      " from talmo_fis.inconsistencia_contabilizacao i order by i.data, i.especie"))
                   .size(),
@@ -497,11 +525,20 @@ TEST_P(ServerObjects, InconsistenciesAreRecordedListedAndClearedPerSession) {
     auto second = session();
     const QString record = QStringLiteral("select registra_pendencia_contabil(:e, :d, :k, :esp, :doc, :txt) from dual");
     const QString longText = QString(300, QLatin1Char('x'));
-    first->exec(record, {{"e", 1}, {"d", QDate(2024, 3, 5)}, {"k", 101}, {"esp", "NF Entrada"}, {"doc", "000123"},
+    first->exec(record, {{"e", 1},
+                         {"d", QDate(2024, 3, 5)},
+                         {"k", 101},
+                         {"esp", "NF Entrada"},
+                         {"doc", "000123"},
                          {"txt", QStringLiteral("Conta contábil não informada")}});
-    first->exec(record, {{"e", 2}, {"d", QDate(2024, 3, 4)}, {"k", 102}, {"esp", "NF Saída"}, {"doc", "000456"},
-                         {"txt", longText}});
-    first->exec(record, {{"e", 1}, {"d", QDate(2024, 3, 5)}, {"k", 103}, {"esp", "Duplicata"}, {"doc", "9/1"},
+    first->exec(
+        record,
+        {{"e", 2}, {"d", QDate(2024, 3, 4)}, {"k", 102}, {"esp", "NF Saída"}, {"doc", "000456"}, {"txt", longText}});
+    first->exec(record, {{"e", 1},
+                         {"d", QDate(2024, 3, 5)},
+                         {"k", 103},
+                         {"esp", "Duplicata"},
+                         {"doc", "9/1"},
                          {"txt", "Histórico inexistente"}});
     second->exec(record, {{"e", 7}, {"d", QDate(2024, 3, 1)}, {"k", 1}, {"esp", "NF"}, {"doc", "1"}, {"txt", "x"}});
 

@@ -43,7 +43,8 @@ public:
         module.handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(module.handle, nullptr) << dlerror();
         module.dbSync = reinterpret_cast<decltype(module.dbSync)>(dlsym(module.handle, "DBSync"));
-        module.show = reinterpret_cast<decltype(module.show)>(dlsym(module.handle, "Ex_F_RDemonstrativoResultadoExercicio"));
+        module.show =
+            reinterpret_cast<decltype(module.show)>(dlsym(module.handle, "Ex_F_RDemonstrativoResultadoExercicio"));
         module.libExit = reinterpret_cast<decltype(module.libExit)>(dlsym(module.handle, "LibExit"));
         module.sessionInfo = reinterpret_cast<decltype(module.sessionInfo)>(dlsym(module.handle, "TalmoSessionInfo"));
         ASSERT_TRUE(module.dbSync && module.show && module.libExit && module.sessionInfo);
@@ -76,8 +77,9 @@ protected:
             QSqlDatabase db = host->database();
             server::installSchema(db, server::InstallOptions{kRolePassword});
         }
-        run(*host, QStringLiteral("insert into talmo_fis.empresa (codigo_empresa, razao_social, logotipo) values "
-                                  "(1, 'Comércio Ltda', null), (7, 'Sete Distribuidora', ?)"),
+        run(*host,
+            QStringLiteral("insert into talmo_fis.empresa (codigo_empresa, razao_social, logotipo) values "
+                           "(1, 'Comércio Ltda', null), (7, 'Sete Distribuidora', ?)"),
             {pngBytes()});
         setUpHostSession(*host);
         environment->messages.clear();
@@ -140,8 +142,8 @@ TEST_P(ModuleTest, DBSyncTakesOverTheHostRowsInOrderAndDeletesThem) {
                       {5, QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3")},
                       {6, QStringLiteral("*bde*LOWER"), QStringLiteral("z")}});
     dbSync(host.get());
-    EXPECT_EQ(params(), (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("USER NAME=x"), QStringLiteral("AB=y"),
-                                     QStringLiteral("NULO="), QStringLiteral("LANGUAGE=3")}));
+    EXPECT_EQ(params(), (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("USER NAME=x"),
+                                     QStringLiteral("AB=y"), QStringLiteral("NULO="), QStringLiteral("LANGUAGE=3")}));
     EXPECT_EQ(language(), 2) << "the first of two equal names wins";
     EXPECT_EQ(sessionRows(*host), 1) << "only the lower-case marker row stays";
     EXPECT_TRUE(shell::DataModule_Library->Database1->adopted());
@@ -245,8 +247,8 @@ TEST_P(ModuleTest, OwnConnectionRunsTheSetUpWithTheDefaultCompany) {
                           {{QStringLiteral("DEFAULT COMPANY=-1e20")}, 1}};
     for (const auto& c : cases) {
         db->close();
-        db->setParams(QStringList{QStringLiteral("SERVER NAME=") + scratch->url(), QStringLiteral("USER NAME=") + user} +
-                      c.extra);
+        db->setParams(QStringList{QStringLiteral("SERVER NAME=") + scratch->url(), QStringLiteral("USER NAME=") + user}
+                      + c.extra);
         EXPECT_EQ(shell::GetEmpresaAtual().toInt(), c.company) << c.extra.join(u',').toStdString();
         EXPECT_FALSE(db->adopted());
     }
@@ -322,15 +324,18 @@ TEST_P(ModuleTest, ModalWindowFollowsTheClockRule) {
         bool shown;
     };
     // Near the boundary by a minute: the server clock ticks while we run.
-    const Case cases[] = {{0, true}, {3 * hour - 1.0 / 1440, true}, {-3 * hour + 1.0 / 1440, true},
-                          {3 * hour + 1.0 / 1440, false}, {-3 * hour - 1.0 / 1440, false}};
+    const Case cases[] = {{0, true},
+                          {3 * hour - 1.0 / 1440, true},
+                          {-3 * hour + 1.0 / 1440, true},
+                          {3 * hour + 1.0 / 1440, false},
+                          {-3 * hour - 1.0 / 1440, false}};
     for (const auto& c : cases) {
         environment->messages.clear();
         const double server = shell::GetDataServidor();
         shell::setLocalClock([&] { return server + c.localMinusServer; });
         bool shown = false;
         const auto closer = closeModalSoon(&shown);
-        module.show(0, 2);  // any non-zero byte is modal
+        module.show(0, 2); // any non-zero byte is modal
         EXPECT_EQ(shown, c.shown) << c.localMinusServer;
         EXPECT_EQ(environment->messages.contains(shell::kClockMessage), !c.shown);
         EXPECT_EQ(reportWindows(), 0) << "the modal window is freed in both cases";
@@ -359,7 +364,7 @@ TEST_P(ModuleTest, ModelessWindowsShowWithoutClockCheckAndStay) {
 TEST_P(ModuleTest, FailingServerClockLeavesTheWindowCreatedButNotShown) {
     auto temporary = openHost();
     dbSync(temporary.get());
-    temporary.reset();  // the host closed the connection it handed over
+    temporary.reset(); // the host closed the connection it handed over
     EXPECT_THROW(module.show(0, 1), DatabaseError);
     QPointer<QDialog> window = shell::F_RDemonstrativoResultadoExercicio;
     ASSERT_TRUE(window);

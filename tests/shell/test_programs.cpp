@@ -45,7 +45,9 @@ Outcome run(const char* program, const QStringList& arguments) {
     return r;
 }
 
-std::string show(const Outcome& r) { return (QStringLiteral("exit %1, stderr: ").arg(r.exitCode) + r.err).toStdString(); }
+std::string show(const Outcome& r) {
+    return (QStringLiteral("exit %1, stderr: ").arg(r.exitCode) + r.err).toStdString();
+}
 
 void expectOneLine(const Outcome& r, const char* program, const std::string& what) {
     EXPECT_EQ(r.err.count(u'\n'), 0) << what << ": " << show(r);
@@ -83,8 +85,9 @@ TEST_P(HostProgram, RunsWithoutDisplayAndRefusesWhatItCannotDo) {
     }
     const QStringList db{QStringLiteral("--db"), scratch.url()};
 
-    const Outcome session = run("talmo-host", db + QStringList{QStringLiteral("--no-window"), QStringLiteral("--param"),
-                                                           QStringLiteral("X=a")});
+    const Outcome session =
+        run("talmo-host",
+            db + QStringList{QStringLiteral("--no-window"), QStringLiteral("--param"), QStringLiteral("X=a")});
     ASSERT_EQ(session.exitCode, 0) << show(session);
     EXPECT_TRUE(session.err.isEmpty()) << show(session);
     EXPECT_TRUE(session.out.contains(QStringLiteral("(1)\ncompany=1\n"))) << session.out.toStdString();
@@ -107,8 +110,7 @@ TEST_P(HostProgram, RunsWithoutDisplayAndRefusesWhatItCannotDo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HostProgram, ::testing::ValuesIn(talmo::test::engines()),
-                         talmo::test::EngineName());
+INSTANTIATE_TEST_SUITE_P(Engines, HostProgram, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
 
 // The module's windows belong to the application's hidden main window, so
 // Qt's own quit-on-last-window never fires for them.

@@ -20,7 +20,10 @@ std::vector<std::string> engines();
 
 // Name for INSTANTIATE_TEST_SUITE_P.
 struct EngineName {
-    template <class P> std::string operator()(const P& info) const { return info.param; }
+    template <class P>
+    std::string operator()(const P& info) const {
+        return info.param;
+    }
 };
 
 class ScratchDatabase {
@@ -50,13 +53,13 @@ private:
 
 // Skips (or fails when PostgreSQL is required) the current test if the
 // scratch database is not available. Use as the first line of a test body.
-#define TALMO_REQUIRE_DB(db)                                                        \
-    do {                                                                            \
-        if (!(db).available()) {                                                    \
-            if (qEnvironmentVariable("TALMO_REQUIRE_PG") == "1")                    \
-                FAIL() << (db).skipReason().toStdString();                          \
-            GTEST_SKIP() << (db).skipReason().toStdString();                        \
-        }                                                                           \
+#define TALMO_REQUIRE_DB(db)                                                                                           \
+    do {                                                                                                               \
+        if (!(db).available()) {                                                                                       \
+            if (qEnvironmentVariable("TALMO_REQUIRE_PG") == "1")                                                       \
+                FAIL() << (db).skipReason().toStdString();                                                             \
+            GTEST_SKIP() << (db).skipReason().toStdString();                                                           \
+        }                                                                                                              \
     } while (0)
 
 // Admin URL of the test cluster, empty when none is configured.

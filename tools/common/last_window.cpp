@@ -23,8 +23,8 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         const QEvent::Type t = event->type();
-        if ((t == QEvent::Hide || t == QEvent::Close) && object->isWidgetType() &&
-            static_cast<QWidget*>(object)->isWindow())
+        if ((t == QEvent::Hide || t == QEvent::Close) && object->isWidgetType()
+            && static_cast<QWidget*>(object)->isWindow())
             // Decided once the event is done: the window may be shown again.
             QTimer::singleShot(0, this, [this] {
                 if (!anyWindowShown())

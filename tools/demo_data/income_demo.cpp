@@ -122,19 +122,50 @@ private:
 };
 
 const char* const kTables[] = {
-    "talmo_mat.nota_devolucao_abatimento", "talmo_fin.historico_ocorrencia", "talmo_fin.ocorrencia_pagar",
-    "talmo_fin.pagamento_fatura", "talmo_fin.pagamento_titulo", "talmo_fin.adiantamento_fornecedor",
-    "talmo_mat.vencimentos_nota", "talmo_fin.custo_titulo_pagar", "talmo_fin.titulo_pagar",
-    "talmo_fin.credito_identificado", "talmo_fin.credito_indefinido", "talmo_fin.recebimento_titulo",
-    "talmo_fin.movimento_bancario", "talmo_fin.historico_bancario", "talmo_fin.especie_movimento",
-    "talmo_fin.conta_corrente", "talmo_fin.instrucao_titulo", "talmo_fin.instrucao_cobranca",
-    "talmo_fin.recebimento_fatura", "talmo_fin.tipo_baixa", "talmo_fin.relacionamento_titulo_receber",
-    "talmo_fin.titulo_receber", "talmo_fin.especie_titulo", "talmo_fin.especie_cobranca",
-    "talmo_ven.boletim_ocorrencia_dev", "talmo_fin.cliente", "talmo_mat.nota_devolucao", "talmo_mat.nota_saida",
-    "talmo_nfe.item_nota", "talmo_nfe.nota_fiscal", "talmo_mat.item_entrada", "talmo_mat.nota_entrada",
-    "talmo_mat.categoria_nota_entrada", "talmo_mat.fornecedor", "talmo_ven.produto", "talmo_mat.movimento_estoque",
-    "talmo_mat.estoque", "talmo_mat.almoxarifado", "talmo_mat.conversao_unidade", "talmo_mat.material",
-    "talmo_mat.grupo", "talmo_mat.familia", "talmo_ger.objeto_custo", "talmo_fis.conta_contabil",
+    "talmo_mat.nota_devolucao_abatimento",
+    "talmo_fin.historico_ocorrencia",
+    "talmo_fin.ocorrencia_pagar",
+    "talmo_fin.pagamento_fatura",
+    "talmo_fin.pagamento_titulo",
+    "talmo_fin.adiantamento_fornecedor",
+    "talmo_mat.vencimentos_nota",
+    "talmo_fin.custo_titulo_pagar",
+    "talmo_fin.titulo_pagar",
+    "talmo_fin.credito_identificado",
+    "talmo_fin.credito_indefinido",
+    "talmo_fin.recebimento_titulo",
+    "talmo_fin.movimento_bancario",
+    "talmo_fin.historico_bancario",
+    "talmo_fin.especie_movimento",
+    "talmo_fin.conta_corrente",
+    "talmo_fin.instrucao_titulo",
+    "talmo_fin.instrucao_cobranca",
+    "talmo_fin.recebimento_fatura",
+    "talmo_fin.tipo_baixa",
+    "talmo_fin.relacionamento_titulo_receber",
+    "talmo_fin.titulo_receber",
+    "talmo_fin.especie_titulo",
+    "talmo_fin.especie_cobranca",
+    "talmo_ven.boletim_ocorrencia_dev",
+    "talmo_fin.cliente",
+    "talmo_mat.nota_devolucao",
+    "talmo_mat.nota_saida",
+    "talmo_nfe.item_nota",
+    "talmo_nfe.nota_fiscal",
+    "talmo_mat.item_entrada",
+    "talmo_mat.nota_entrada",
+    "talmo_mat.categoria_nota_entrada",
+    "talmo_mat.fornecedor",
+    "talmo_ven.produto",
+    "talmo_mat.movimento_estoque",
+    "talmo_mat.estoque",
+    "talmo_mat.almoxarifado",
+    "talmo_mat.conversao_unidade",
+    "talmo_mat.material",
+    "talmo_mat.grupo",
+    "talmo_mat.familia",
+    "talmo_ger.objeto_custo",
+    "talmo_fis.conta_contabil",
 };
 
 const int kLoanAccounts[] = {49, 362, 1021, 1006, 1008, 1061, 128};
@@ -269,14 +300,50 @@ private:
     QByteArray complemento(long long value) { return '\'' + money(value) + '\''; }
 
     std::vector<Table*> allTables() {
-        return {&familia_, &grupo_, &material_, &conversao_, &produto_, &almoxarifado_, &estoque_, &movEstoque_,
-                &conta_, &objeto_, &fornecedor_, &categoria_, &notaEntrada_, &itemEntrada_, &notaFiscal_,
-                &itemNota_, &notaSaida_, &notaDevolucao_, &vencimentos_, &cliente_, &boletim_, &especieCobranca_,
-                &especieTitulo_, &tituloReceber_, &relacionamento_, &tipoBaixa_, &recebimentoFatura_,
-                &instrucaoCobranca_, &instrucaoTitulo_, &contaCorrente_, &especieMovimento_, &historico_,
-                &movBancario_, &recebimentoTitulo_, &creditoIndefinido_, &creditoIdentificado_, &tituloPagar_,
-                &custo_, &pagamentoTitulo_, &pagamentoFatura_, &abatimentoDevolucao_, &ocorrencia_,
-                &historicoOcorrencia_, &adiantamento_};
+        return {&familia_,
+                &grupo_,
+                &material_,
+                &conversao_,
+                &produto_,
+                &almoxarifado_,
+                &estoque_,
+                &movEstoque_,
+                &conta_,
+                &objeto_,
+                &fornecedor_,
+                &categoria_,
+                &notaEntrada_,
+                &itemEntrada_,
+                &notaFiscal_,
+                &itemNota_,
+                &notaSaida_,
+                &notaDevolucao_,
+                &vencimentos_,
+                &cliente_,
+                &boletim_,
+                &especieCobranca_,
+                &especieTitulo_,
+                &tituloReceber_,
+                &relacionamento_,
+                &tipoBaixa_,
+                &recebimentoFatura_,
+                &instrucaoCobranca_,
+                &instrucaoTitulo_,
+                &contaCorrente_,
+                &especieMovimento_,
+                &historico_,
+                &movBancario_,
+                &recebimentoTitulo_,
+                &creditoIndefinido_,
+                &creditoIdentificado_,
+                &tituloPagar_,
+                &custo_,
+                &pagamentoTitulo_,
+                &pagamentoFatura_,
+                &abatimentoDevolucao_,
+                &ocorrencia_,
+                &historicoOcorrencia_,
+                &adiantamento_};
     }
 
     void ensureCompanies() {
@@ -287,12 +354,13 @@ private:
     }
 
     void catalog() {
-        static const char* const families[] = {"BEBIDAS", "ALIMENTOS", "LIMPEZA", "HIGIENE", "MERCEARIA",
+        static const char* const families[] = {"BEBIDAS",    "ALIMENTOS",  "LIMPEZA",   "HIGIENE",    "MERCEARIA",
                                                "LATICINIOS", "CONGELADOS", "PAPELARIA", "UTILIDADES", "PET"};
         for (int f = 1; f <= 10; ++f) {
             familia_.add({lit(f), str(QString::fromLatin1(families[f - 1]))});
             for (int g = 1; g <= 10; ++g)
-                grupo_.add({lit(f), lit(g), str(QStringLiteral("%1 GRUPO %2").arg(QLatin1String(families[f - 1])).arg(g))});
+                grupo_.add(
+                    {lit(f), lit(g), str(QStringLiteral("%1 GRUPO %2").arg(QLatin1String(families[f - 1])).arg(g))});
         }
         const long long count = scaled(5000, 60);
         for (int i = 1; i <= count; ++i) {
@@ -305,8 +373,8 @@ private:
             const int group = 1 + (i / 10) % 10;
             const char* type = i % 20 == 0 ? "'M'" : "'P'";
             const QByteArray aplicacao = i % 25 == 1 ? lit(1) : (i % 50 == 3 ? kNull : lit(0));
-            material_.add({lit(i), str(QStringLiteral("MATERIAL %1").arg(i)), lit(family), lit(group), type, aplicacao,
-                           "'KG'"});
+            material_.add(
+                {lit(i), str(QStringLiteral("MATERIAL %1").arg(i)), lit(family), lit(group), type, aplicacao, "'KG'"});
             if (m.boxUnit)
                 conversao_.add({lit(i), str(QString::fromLatin1(m.boxUnit)), lit(m.boxFactor)});
             if (i % 7 != 0)
@@ -317,18 +385,34 @@ private:
         }
         conta_.add({lit(57), "'FORNECEDORES'"});
         conta_.add({lit(400), "'CLIENTES'"});
-        static const char* const expenses[] = {
-            "ALUGUEL", "ENERGIA ELETRICA", "AGUA", "TELEFONE", "SALARIOS", "ENCARGOS", "COMBUSTIVEIS",
-            "MANUTENCAO", "FRETES", "PROPAGANDA", "MATERIAL DE ESCRITORIO", "SEGUROS", "IMPOSTOS E TAXAS",
-            "TARIFAS BANCARIAS", "HONORARIOS", "VIAGENS", "LIMPEZA", "SEGURANCA", "INFORMATICA", "DIVERSAS"};
+        static const char* const expenses[] = {"ALUGUEL",
+                                               "ENERGIA ELETRICA",
+                                               "AGUA",
+                                               "TELEFONE",
+                                               "SALARIOS",
+                                               "ENCARGOS",
+                                               "COMBUSTIVEIS",
+                                               "MANUTENCAO",
+                                               "FRETES",
+                                               "PROPAGANDA",
+                                               "MATERIAL DE ESCRITORIO",
+                                               "SEGUROS",
+                                               "IMPOSTOS E TAXAS",
+                                               "TARIFAS BANCARIAS",
+                                               "HONORARIOS",
+                                               "VIAGENS",
+                                               "LIMPEZA",
+                                               "SEGURANCA",
+                                               "INFORMATICA",
+                                               "DIVERSAS"};
         for (int a = 0; a < 20; ++a)
             conta_.add({lit(300 + a), str(QStringLiteral("DESPESAS COM %1").arg(QLatin1String(expenses[a])))});
         for (int a = 0; a < 6; ++a)
             conta_.add({lit(500 + a), str(QStringLiteral("RECEITAS FINANCEIRAS %1").arg(a + 1))});
         for (int loan : kLoanAccounts)
             conta_.add({lit(loan), str(QStringLiteral("EMPRESTIMOS %1").arg(loan))});
-        static const char* const objects[] = {"ADMINISTRATIVO", "COMERCIAL", "LOGISTICA", "FINANCEIRO",
-                                              "DIRETORIA", "TECNOLOGIA", "FILIAL NORTE", "FILIAL SUL"};
+        static const char* const objects[] = {"ADMINISTRATIVO", "COMERCIAL",  "LOGISTICA",    "FINANCEIRO",
+                                              "DIRETORIA",      "TECNOLOGIA", "FILIAL NORTE", "FILIAL SUL"};
         for (int o = 1; o <= 8; ++o)
             objeto_.add({lit(o), str(QString::fromLatin1(objects[o - 1]))});
         suppliers_ = int(scaled(200, 12));
@@ -365,15 +449,16 @@ private:
     long long bankMovement(int cc, int especie, int historico, QByteArray empenho, QByteArray objeto,
                            const char* origem, long long date, long long valueCents) {
         const long long id = ++seqMovBancario_;
-        movBancario_.add({lit(id), lit(cc), lit(especie), lit(historico), empenho, objeto, origem, day(date),
-                          money(valueCents)});
+        movBancario_.add(
+            {lit(id), lit(cc), lit(especie), lit(historico), empenho, objeto, origem, day(date), money(valueCents)});
         return id;
     }
 
     void company(int code, double share, std::vector<int> warehouses, std::vector<int> accounts) {
         const int mainAccount = accounts.front();
         for (size_t w = 0; w < warehouses.size(); ++w)
-            almoxarifado_.add({lit(warehouses[w]), lit(code), str(QStringLiteral("ALMOXARIFADO %1").arg(warehouses[w]))});
+            almoxarifado_.add(
+                {lit(warehouses[w]), lit(code), str(QStringLiteral("ALMOXARIFADO %1").arg(warehouses[w]))});
         for (int cc : accounts)
             contaCorrente_.add({lit(cc), lit(code), str(QStringLiteral("CONTA %1 EMPRESA %2").arg(cc).arg(code))});
 
@@ -424,8 +509,8 @@ private:
                 if (q == 0)
                     continue;
                 units += q;
-                movEstoque_.add({lit(++seqMovEstoque_), lit(code), lit(p.warehouse), lit(p.material->code), day(mv.date),
-                                 lit(q), dec(double(q) * p.material->weight, 3), lit(units),
+                movEstoque_.add({lit(++seqMovEstoque_), lit(code), lit(p.warehouse), lit(p.material->code),
+                                 day(mv.date), lit(q), dec(double(q) * p.material->weight, 3), lit(units),
                                  dec(double(units) * p.material->weight, 3)});
             }
         }
@@ -470,8 +555,8 @@ private:
                                   ipi ? money(ipi) : kNull, st ? money(st) : kNull, frete ? money(frete) : kNull,
                                   desp ? money(desp) : kNull, desc ? money(desc) : kNull});
             }
-            notaEntrada_.add({lit(id), lit(code), lit(supplier), lit(1), finished ? "'F'" : "'A'", day(date),
-                              money(total)});
+            notaEntrada_.add(
+                {lit(id), lit(code), lit(supplier), lit(1), finished ? "'F'" : "'A'", day(date), money(total)});
             invoices.emplace_back(id, date);
             const int titles = int(rng_.between(1, 3));
             long long left = total;
@@ -523,15 +608,17 @@ private:
         std::vector<long long> returnNotes;
         for (long long n = 0; n < returns; ++n) {
             const long long ns = ++seqNotaSaida_;
-            notaSaida_.add({lit(ns), lit(code), lit(rng_.between(1, suppliers_)), kNull, rng_.chance(0.95) ? "'I'" : "'C'",
-                            day(anyDay()), money(cents(5000, 300000))});
+            notaSaida_.add({lit(ns), lit(code), lit(rng_.between(1, suppliers_)), kNull,
+                            rng_.chance(0.95) ? "'I'" : "'C'", day(anyDay()), money(cents(5000, 300000))});
             const long long id = ++seqNotaDevolucao_;
-            notaDevolucao_.add({lit(id), lit(ns), lit(invoices[size_t(rng_.between(0, long(invoices.size()) - 1))].first)});
+            notaDevolucao_.add(
+                {lit(id), lit(ns), lit(invoices[size_t(rng_.between(0, long(invoices.size()) - 1))].first)});
             returnNotes.push_back(id);
         }
         for (long long pf : cancellationsToReturn_)
             abatimentoDevolucao_.add({lit(++seqAbatimentoDevolucao_),
-                                      lit(returnNotes[size_t(rng_.between(0, long(returnNotes.size()) - 1))]), lit(pf)});
+                                      lit(returnNotes[size_t(rng_.between(0, long(returnNotes.size()) - 1))]),
+                                      lit(pf)});
         cancellationsToReturn_.clear();
 
         // Sales: notes with items and their receivables, and receivables without notes.
@@ -551,8 +638,8 @@ private:
                 itemNota_.add({lit(++seqItemNota_), lit(nfe), lit(m.code), lit(volumes),
                                dec(double(volumes) * m.weight, 3), money(value)});
             }
-            notaSaida_.add({lit(ns), lit(code), kNull, lit(nfe), rng_.chance(0.97) ? "'I'" : "'C'", day(date),
-                            money(total)});
+            notaSaida_.add(
+                {lit(ns), lit(code), kNull, lit(nfe), rng_.chance(0.97) ? "'I'" : "'C'", day(date), money(total)});
             const int parts = rng_.chance(0.2) ? 2 : 1;
             long long left = total;
             for (int p = 0; p < parts; ++p) {
@@ -650,8 +737,8 @@ private:
                 const long long recorded = rng_.chance(0.5) ? received : received - cents(1, 500);
                 creditoIndefinido_.add({lit(ci), lit(mov), rng_.chance(0.7) ? "'I'" : "'A'", money(recorded)});
                 creditoIdentificado_.add({lit(++seqCreditoIdentificado_), lit(ci), lit(rt)});
-                recebimentoTitulo_.add({lit(rt), lit(id), lit(1), lit(mov), day(when), money(d1), money(d2), money(a1),
-                                        money(a2)});
+                recebimentoTitulo_.add(
+                    {lit(rt), lit(id), lit(1), lit(mov), day(when), money(d1), money(d2), money(a1), money(a2)});
             } else {
                 const long long mov = bankMovement(cc, 1, int(rng_.between(1, 8)), kNull, kNull, "'R'", when, received);
                 recebimentoTitulo_.add({lit(rt), lit(id), lit(rng_.chance(0.9) ? 1 : 3), lit(mov), day(when), money(d1),
@@ -694,9 +781,9 @@ private:
 
     Table familia_, grupo_, material_, conversao_, produto_, almoxarifado_, estoque_, movEstoque_, conta_, objeto_,
         fornecedor_, categoria_, notaEntrada_, itemEntrada_, notaFiscal_, itemNota_, notaSaida_, notaDevolucao_,
-        vencimentos_, cliente_, boletim_, especieCobranca_, especieTitulo_, tituloReceber_, relacionamento_,
-        tipoBaixa_, recebimentoFatura_, instrucaoCobranca_, instrucaoTitulo_, contaCorrente_, especieMovimento_,
-        historico_, movBancario_, recebimentoTitulo_, creditoIndefinido_, creditoIdentificado_, tituloPagar_, custo_,
+        vencimentos_, cliente_, boletim_, especieCobranca_, especieTitulo_, tituloReceber_, relacionamento_, tipoBaixa_,
+        recebimentoFatura_, instrucaoCobranca_, instrucaoTitulo_, contaCorrente_, especieMovimento_, historico_,
+        movBancario_, recebimentoTitulo_, creditoIndefinido_, creditoIdentificado_, tituloPagar_, custo_,
         pagamentoTitulo_, pagamentoFatura_, abatimentoDevolucao_, ocorrencia_, historicoOcorrencia_, adiantamento_;
 };
 

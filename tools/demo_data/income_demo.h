@@ -19,7 +19,7 @@ struct Options {
 };
 
 struct Summary {
-    long long rows = 0;          // rows inserted in all
+    long long rows = 0; // rows inserted in all
     long long stockMovements = 0;
     long long receivables = 0;
     long long payables = 0;

@@ -9,7 +9,7 @@ namespace talmo::demo {
 
 struct DemoSummary {
     int companies = 0;
-    QString demoUser;           // the user of the loading connection
+    QString demoUser;            // the user of the loading connection
     QStringList permissionLines; // "USER: 1, 2, 7"
 };
 

@@ -74,7 +74,8 @@ QString passwordFileFor(const QString& url, const QString& folder) {
     // The database's name makes a file name, never a path.
     QString name = parsed.database;
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
-    return QDir(folder.isEmpty() ? QDir::currentPath() : folder).absoluteFilePath(name + QStringLiteral(".role_password"));
+    return QDir(folder.isEmpty() ? QDir::currentPath() : folder)
+        .absoluteFilePath(name + QStringLiteral(".role_password"));
 }
 
 // Written before the password is stored, so it is never lost; an existing
@@ -160,9 +161,11 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
 int main(int argc, char** argv) {
     talmo::programs::quietQtMessages();
     talmo::programs::CommandLine line(
-        QStringLiteral("talmo-demo-db"), QStringLiteral("--db URL [--scale N] [--settings ARQUIVO] [--definir-senha] [--pasta-senha PASTA]"),
+        QStringLiteral("talmo-demo-db"),
+        QStringLiteral("--db URL [--scale N] [--settings ARQUIVO] [--definir-senha] [--pasta-senha PASTA]"),
         QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
-    line.add({QStringLiteral("db"), QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
+    line.add({QStringLiteral("db"),
+              QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
               QStringLiteral("url")});
     line.add({QStringLiteral("definir-senha"),
               QStringLiteral("Troca a senha da função TALMO_USER de um banco existente pela lida da entrada padrão.")});

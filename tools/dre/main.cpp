@@ -69,7 +69,8 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("Arquivo JSON dos valores; - para a saída padrão."),
                                   QStringLiteral("ARQUIVO"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), QStringLiteral("Arquivo PDF do relatório; - para a saída padrão."),
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("Arquivo PDF do relatório; - para a saída padrão."),
                                  QStringLiteral("ARQUIVO"));
     for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf})
         line.add(*o);
@@ -100,8 +101,9 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     }
     if (parser.isSet(json) && parser.isSet(pdf)) {
         const QString a = parser.value(json), b = parser.value(pdf);
-        if (a == b || (a != QLatin1String("-") && b != QLatin1String("-") &&
-                       QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())) {
+        if (a == b
+            || (a != QLatin1String("-") && b != QLatin1String("-")
+                && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())) {
             *error = QStringLiteral("--json e --pdf não podem ir para o mesmo destino: ") + a;
             return std::nullopt;
         }

@@ -32,7 +32,8 @@ TF_Print_Form5::PreviewRunner& previewRunner() {
     return runner;
 }
 
-template <class T> T* enclosing(QWidget* w) {
+template <class T>
+T* enclosing(QWidget* w) {
     for (; w; w = w->parentWidget()) {
         if (auto* t = qobject_cast<T*>(w))
             return t;
@@ -100,8 +101,8 @@ QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption
 
 void TF_Print_Form5::buildLayout() {
     setWindowTitle(QStringLiteral("Relatorio"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setFixedSize(481, 199);
     QFont f(QStringLiteral("MS Sans Serif"));
     f.setPixelSize(11);
@@ -131,8 +132,8 @@ void TF_Print_Form5::buildLayout() {
     B_Sair = makeButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), ToolbarGlyph::Exit);
     B_Imprime = makeButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
                            ToolbarGlyph::Printer);
-    B_Visualiza = makeButton("B_Visualiza", QStringLiteral("&Visualiza"),
-                             QStringLiteral("Exibir o relatório em vídeo"), ToolbarGlyph::View);
+    B_Visualiza = makeButton("B_Visualiza", QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"),
+                             ToolbarGlyph::View);
     Bevel_Panel = new QFrame(Panel_ToolBar);
     Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
     Bevel_Panel->setFrameShape(QFrame::HLine);
@@ -145,9 +146,9 @@ void TF_Print_Form5::buildLayout() {
     ToolButton1->setFixedWidth(8);
 
     // Left to right; hidden buttons give their place to the next ones.
-    for (QWidget* w : {static_cast<QWidget*>(B_Visualiza), static_cast<QWidget*>(B_Imprime),
-                       static_cast<QWidget*>(B_Exportar), static_cast<QWidget*>(B_Envia),
-                       static_cast<QWidget*>(B_Sair), ToolButton1})
+    for (QWidget* w :
+         {static_cast<QWidget*>(B_Visualiza), static_cast<QWidget*>(B_Imprime), static_cast<QWidget*>(B_Exportar),
+          static_cast<QWidget*>(B_Envia), static_cast<QWidget*>(B_Sair), ToolButton1})
         row->addWidget(w);
     row->addStretch(1);
     B_Exportar->hide();
@@ -173,8 +174,7 @@ void TF_Print_Form5::buildTranslations() {
     add("B_Imprime", "text", "&Imprime", "&Imprime", "&Print");
     add("B_Envia", "text", "&Envia", "&Envia", "&Send");
     add("B_Sair", "text", "&Sair", "&Salir", "E&xit");
-    add("B_Visualiza", "toolTip", "Exibir o relatório em vídeo", "Vea el informe en video",
-        "View the report on video");
+    add("B_Visualiza", "toolTip", "Exibir o relatório em vídeo", "Vea el informe en video", "View the report on video");
     add("B_Imprime", "toolTip", "Imprimir o relatório", "Imprimir el informe", "Print the report");
     add("B_Envia", "toolTip", "Enviar E-mail", "Enviar correo", "Send E-mail");
     add("B_Sair", "toolTip", "Fechar a janela", "Cierre la ventana", "Close the window");

@@ -72,7 +72,8 @@ public:
     // it once, e.g. usePreviewWindow(F_Preview): the window is made by the
     // application's factory into that reference, W::Execute(report) shows it
     // modally, and it is released afterwards, also on failure.
-    template <class W> static void usePreviewWindow(W*& ref) {
+    template <class W>
+    static void usePreviewWindow(W*& ref) {
         setPreviewRunner([&ref](report::Report* report) {
             QPointer<W> window;
             auto release = qScopeGuard([&] {
@@ -94,8 +95,7 @@ public:
     virtual void exportar_excel(data::Dataset* Q_Registro, const QString& caminho, qint32 NumeroTotalColunas);
     virtual void exportar_excel2(data::Dataset* Q_Registro, const QString& caminho);
     virtual void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
-    virtual void exportar_relatorio(data::Dataset* Q_Registro, report::Report* ppRelatorio,
-                                    qint32 NumeroTotalColunas);
+    virtual void exportar_relatorio(data::Dataset* Q_Registro, report::Report* ppRelatorio, qint32 NumeroTotalColunas);
 
     // --- click bindings --------------------------------------------------------
     // The handler a button's click runs (inside the application's guard),

@@ -74,9 +74,7 @@ QString formatDecimal(Extended x, int decimals, bool thousands) {
 
 } // namespace
 
-TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) {
-    QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-}
+TNumEdit::TNumEdit(QWidget* parent) : QLineEdit(parent) { QLineEdit::setAlignment(Qt::AlignRight | Qt::AlignVCenter); }
 
 TNumEdit::~TNumEdit() = default;
 
@@ -178,8 +176,8 @@ void TNumEdit::ValidateKey(QChar& key) {
     const QChar sep = decimalSeparator();
     if (key == u',' || key == u'.')
         key = sep;
-    static const QString allowed = QStringLiteral(",-.0123456789") + QChar(kCtrlC) + QChar(kBackspace) +
-                                   QChar(kCtrlV) + QChar(kCtrlX);
+    static const QString allowed =
+        QStringLiteral(",-.0123456789") + QChar(kCtrlC) + QChar(kBackspace) + QChar(kCtrlV) + QChar(kCtrlX);
     if (!allowed.contains(key)) {
         refuse(key);
         return;
@@ -242,8 +240,7 @@ bool TNumEdit::fitsWidth(QChar key) const {
     after.replace(start, selectedText().size(), key);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    const QRect r =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
     return fontMetrics().horizontalAdvance(after) <= r.width() - 2 * kTextMargin;
 }
 
@@ -353,8 +350,7 @@ void TNumEdit::paintEvent(QPaintEvent* event) {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &p, this);
-    const QRect r =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
     const QString shown = DisplayText();
     const QFontMetrics fm(font());
     const int width = fm.horizontalAdvance(shown);

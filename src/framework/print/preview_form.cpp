@@ -56,14 +56,16 @@ QLabel* navyLabel(QWidget* parent, const char* name, const QString& caption, con
 
 } // namespace
 
-template <class F> void TF_Preview::handle(F&& f) { app::Application::instance().guard(std::forward<F>(f)); }
+template <class F>
+void TF_Preview::handle(F&& f) {
+    app::Application::instance().guard(std::forward<F>(f));
+}
 
-TF_Preview::TF_Preview(QWidget* parent)
-    : QDialog(parent ? parent : app::Application::instance().ensureMainWindow()) {
+TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent ? parent : app::Application::instance().ensureMainWindow()) {
     setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
     // The window's font is 11 pixels high; the zoom list's texts fit its width.
     QFont f = font();
@@ -132,10 +134,8 @@ void TF_Preview::buildLayout() {
 
     Panel2 = loweredPanel(Panel4, "Panel2", QRect(0, 0, 155, 49));
     Label2 = navyLabel(Panel2, "Label2", QStringLiteral("Paginação"), QPoint(7, 3));
-    SpeedButton3 =
-        makeSpeedButton(Panel2, "SpeedButton3", 7, QStringLiteral("Primeira página"), ToolbarGlyph::First);
-    SpeedButton4 =
-        makeSpeedButton(Panel2, "SpeedButton4", 34, QStringLiteral("Página anterior"), ToolbarGlyph::Prior);
+    SpeedButton3 = makeSpeedButton(Panel2, "SpeedButton3", 7, QStringLiteral("Primeira página"), ToolbarGlyph::First);
+    SpeedButton4 = makeSpeedButton(Panel2, "SpeedButton4", 34, QStringLiteral("Página anterior"), ToolbarGlyph::Prior);
     NumEdit1 = new TNumEdit(Panel2);
     NumEdit1->setObjectName(QStringLiteral("NumEdit1"));
     NumEdit1->setGeometry(61, 20, 34, 24);
@@ -150,10 +150,8 @@ void TF_Preview::buildLayout() {
         NumEdit1->setFont(f);
     }
     NumEdit1->setValue(1);
-    SpeedButton5 =
-        makeSpeedButton(Panel2, "SpeedButton5", 98, QStringLiteral("Próxima página"), ToolbarGlyph::Next);
-    SpeedButton6 =
-        makeSpeedButton(Panel2, "SpeedButton6", 125, QStringLiteral("Última página"), ToolbarGlyph::Last);
+    SpeedButton5 = makeSpeedButton(Panel2, "SpeedButton5", 98, QStringLiteral("Próxima página"), ToolbarGlyph::Next);
+    SpeedButton6 = makeSpeedButton(Panel2, "SpeedButton6", 125, QStringLiteral("Última página"), ToolbarGlyph::Last);
 
     Panel3 = loweredPanel(Panel4, "Panel3", QRect(155, 0, 138, 49));
     Label3 = navyLabel(Panel3, "Label3", QStringLiteral("Zoom"), QPoint(7, 3));

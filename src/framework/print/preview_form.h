@@ -95,9 +95,9 @@ protected:
 
 private:
     void buildLayout();
-    QToolButton* makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint,
-                                 ToolbarGlyph glyph);
-    template <class F> void handle(F&& f);
+    QToolButton* makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint, ToolbarGlyph glyph);
+    template <class F>
+    void handle(F&& f);
 
     bool Executed = false;
 };

@@ -72,7 +72,8 @@ public:
     void handleException(std::exception_ptr failure);
 
     // Runs a UI handler so that no exception crosses Qt's event loop.
-    template <class F> void guard(F&& handler) noexcept {
+    template <class F>
+    void guard(F&& handler) noexcept {
         try {
             std::forward<F>(handler)();
         } catch (...) {
@@ -105,7 +106,8 @@ public:
 
     // Window factory: stores the new window in ref before its creation
     // handlers run, so handlers that look the window up by reference find it.
-    template <class T, class... Args> T* createForm(T*& ref, Args&&... args) {
+    template <class T, class... Args>
+    T* createForm(T*& ref, Args&&... args) {
         T* window = new T(std::forward<Args>(args)...);
         ref = window;
         if constexpr (requires { window->runCreateHandlers(); })

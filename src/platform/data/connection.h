@@ -39,8 +39,7 @@ public:
 
     // Opens a connection; user and password, when given, override the URL's.
     // Throws DatabaseError with the server's text when it cannot connect.
-    static std::unique_ptr<Connection> open(const QString& url, const QString& user = {},
-                                            const QString& password = {},
+    static std::unique_ptr<Connection> open(const QString& url, const QString& user = {}, const QString& password = {},
                                             const QString& sessionName = QStringLiteral("Default"));
 
     // True when the address is a connection of this layer that is still open.

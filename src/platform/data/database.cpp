@@ -37,7 +37,8 @@ void Database::setAliasName(const QString& alias) {
 
 void Database::setParams(const QStringList& params) {
     if (connection_)
-        throw Failure(QStringLiteral("Os parâmetros do banco '%1' não podem mudar enquanto ele está conectado").arg(alias_));
+        throw Failure(
+            QStringLiteral("Os parâmetros do banco '%1' não podem mudar enquanto ele está conectado").arg(alias_));
     params_ = params;
 }
 
@@ -71,7 +72,8 @@ void Database::setHandle(Connection* connection) {
     if (!Connection::isLive(connection))
         throw DatabaseError(QStringLiteral("Handle de banco inválido: não é uma conexão aberta"));
     if (connection->sessionName().compare(session_, Qt::CaseInsensitive) != 0)
-        throw DatabaseError(QStringLiteral("Handle de banco inválido: pertence à sessão '%1'").arg(connection->sessionName()));
+        throw DatabaseError(
+            QStringLiteral("Handle de banco inválido: pertence à sessão '%1'").arg(connection->sessionName()));
     connection_ = connection;
     owned_ = false;
     emit connectedChanged(true);
@@ -83,8 +85,8 @@ void Database::open() {
     const QString url = paramValue(QStringLiteral("SERVER NAME"));
     if (url.trimmed().isEmpty())
         throw DatabaseError(QStringLiteral("Banco '%1' sem servidor configurado (SERVER NAME)").arg(alias_));
-    own_ = Connection::open(url.trimmed(), paramValue(QStringLiteral("USER NAME")), paramValue(QStringLiteral("PASSWORD")),
-                            session_);
+    own_ = Connection::open(url.trimmed(), paramValue(QStringLiteral("USER NAME")),
+                            paramValue(QStringLiteral("PASSWORD")), session_);
     connection_ = own_.get();
     owned_ = true;
     emit connectedChanged(true);

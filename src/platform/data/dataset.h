@@ -31,10 +31,10 @@ public:
 
     QVariant value() const;
     bool isNull() const;
-    QString asString() const;       // null gives empty text
-    double asFloat() const;         // null gives 0; text that is no number throws ConversionError
-    qint64 asInteger() const;       // likewise; a fraction is rounded
-    QDateTime asDateTime() const;   // null gives an invalid date-time
+    QString asString() const;     // null gives empty text
+    double asFloat() const;       // null gives 0; text that is no number throws ConversionError
+    qint64 asInteger() const;     // likewise; a fraction is rounded
+    QDateTime asDateTime() const; // null gives an invalid date-time
     QByteArray asBytes() const;
 
     // Cached edit of the current row; the dataset must be in edit state.

@@ -19,10 +19,9 @@ namespace {
 // own parts (server, port, database, user, password) are not options.
 void checkOption(const QString& key, const QString& value) {
     static const QRegularExpression keyPattern(QStringLiteral("^[a-z][a-z_]*$"));
-    static const QStringList urlParts = {QStringLiteral("host"),     QStringLiteral("hostaddr"),
-                                         QStringLiteral("port"),     QStringLiteral("dbname"),
-                                         QStringLiteral("user"),     QStringLiteral("password"),
-                                         QStringLiteral("passfile"), QStringLiteral("service")};
+    static const QStringList urlParts = {
+        QStringLiteral("host"), QStringLiteral("hostaddr"), QStringLiteral("port"),     QStringLiteral("dbname"),
+        QStringLiteral("user"), QStringLiteral("password"), QStringLiteral("passfile"), QStringLiteral("service")};
     if (!keyPattern.match(key).hasMatch() || urlParts.contains(key))
         throw ConversionError(QStringLiteral("Endereço de banco inválido: opção \"%1\" não aceita").arg(key));
     const bool unsafe = value.isEmpty() || std::any_of(value.begin(), value.end(), [](QChar c) {
@@ -48,14 +47,15 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
             out.path = out.path.left(userAt);
         }
         if (out.path.isEmpty())
-            throw ConversionError(QStringLiteral("Endereço de banco inválido: falta o arquivo SQLite em \"%1\"").arg(text));
+            throw ConversionError(
+                QStringLiteral("Endereço de banco inválido: falta o arquivo SQLite em \"%1\"").arg(text));
         return out;
     }
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QStringLiteral("postgresql") && scheme != QStringLiteral("postgres")))
-        throw ConversionError(
-            QStringLiteral("Endereço de banco inválido: use sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco"));
+        throw ConversionError(QStringLiteral(
+            "Endereço de banco inválido: use sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco"));
     out.engine = Engine::PostgreSQL;
     out.host = url.host().isEmpty() ? QStringLiteral("127.0.0.1") : url.host();
     out.port = url.port(5432);
@@ -75,7 +75,8 @@ ConnectionUrl parseConnectionUrl(const QString& text) {
 
 QString displayUrl(const ConnectionUrl& url) {
     if (url.engine == Engine::SQLite)
-        return QStringLiteral("sqlite:") + url.path + (url.user.isEmpty() ? QString() : QStringLiteral("?user=") + url.user);
+        return QStringLiteral("sqlite:") + url.path
+               + (url.user.isEmpty() ? QString() : QStringLiteral("?user=") + url.user);
     return QStringLiteral("postgresql://%1%2:%3/%4")
         .arg(url.user.isEmpty() ? QString() : url.user + u'@', url.host)
         .arg(url.port)
@@ -88,8 +89,8 @@ DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connect
         setup.databaseName = url.database;
         setup.connectOptions = url.options;
         if (!setup.connectOptions.contains(QStringLiteral("connect_timeout=")))
-            setup.connectOptions = (setup.connectOptions.isEmpty() ? QString() : setup.connectOptions + u';') +
-                                   QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
+            setup.connectOptions = (setup.connectOptions.isEmpty() ? QString() : setup.connectOptions + u';')
+                                   + QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
         setup.sessionStatement = QStringLiteral("set lock_timeout = %1").arg(lockTimeoutMs);
         return setup;
     }
@@ -161,7 +162,8 @@ QVariant readValue(Engine engine, const QSqlQuery& query, int column) {
     if (engine == Engine::PostgreSQL) {
         constexpr Oid timestampOid = 1114; // timestamp without time zone
         const QVariant handle = query.result() ? query.result()->handle() : QVariant();
-        if (handle.isValid() && (qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0)) {
+        if (handle.isValid()
+            && (qstrcmp(handle.typeName(), "PGresult*") == 0 || qstrcmp(handle.typeName(), "pg_result*") == 0)) {
             const PGresult* result = *static_cast<PGresult* const*>(handle.constData());
             // Forward-only results hold one row at a time.
             const int row = query.isForwardOnly() ? 0 : query.at();
@@ -276,7 +278,8 @@ DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) 
     const QString code = error.nativeErrorCode();
     // PostgreSQL gives the SQLSTATE, SQLite its primary result code.
     if (code == QLatin1String("55P03") || code == QLatin1String("5") || code == QLatin1String("6"))
-        text = QStringLiteral("Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
+        text =
+            QStringLiteral("Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
     else if (code == QLatin1String("10") || code == QLatin1String("11") || code == QLatin1String("26"))
         text = QStringLiteral("O arquivo do banco está danificado ou foi alterado por outro programa: %1").arg(text);
     return DatabaseError(text, code, statement.section(u'\n', 0, 0).trimmed());

@@ -19,8 +19,8 @@ enum class FieldType { Unknown, String, Integer, Float, DateTime, Blob, Boolean 
 
 struct ConnectionUrl {
     Engine engine = Engine::SQLite;
-    QString path;      // SQLite file (or ":memory:")
-    QString host;      // PostgreSQL
+    QString path; // SQLite file (or ":memory:")
+    QString host; // PostgreSQL
     int port = 5432;
     QString database;
     QString user;

@@ -36,7 +36,7 @@ std::vector<ParamOccurrence> findParams(const QString& sql) {
             i = end < 0 ? n : end + 2;
         } else if (c == u':') {
             if (i + 1 < n && sql[i + 1] == u':') {
-                i += 2;  // a cast, or an escaped colon
+                i += 2; // a cast, or an escaped colon
                 continue;
             }
             if (i > 0 && sql[i - 1] == u':') {

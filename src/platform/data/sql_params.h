@@ -8,9 +8,9 @@
 namespace talmo::data {
 
 struct ParamOccurrence {
-    qsizetype start;   // index of ':'
-    qsizetype length;  // ':' plus the name
-    QString name;      // as written
+    qsizetype start;  // index of ':'
+    qsizetype length; // ':' plus the name
+    QString name;     // as written
 };
 
 std::vector<ParamOccurrence> findParams(const QString& sql);

@@ -10,7 +10,8 @@ namespace talmo::grid {
 void Localizer::loadFromFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw Failure(QStringLiteral("Não foi possível ler o arquivo de tradução %1: %2").arg(path, file.errorString()));
+        throw Failure(
+            QStringLiteral("Não foi possível ler o arquivo de tradução %1: %2").arg(path, file.errorString()));
     order_.clear();
     sections_.clear();
     custom_.clear();
@@ -26,8 +27,8 @@ void Localizer::loadFromFile(const QString& path) {
             if (!line.endsWith(u']'))
                 throw Failure(QStringLiteral("Arquivo de tradução %1 inválido na linha %2").arg(path).arg(lineNo));
             section = line.mid(1, line.size() - 2).trimmed();
-            if (section.compare(QStringLiteral("Custom Resource Strings"), Qt::CaseInsensitive) != 0 &&
-                !order_.contains(section))
+            if (section.compare(QStringLiteral("Custom Resource Strings"), Qt::CaseInsensitive) != 0
+                && !order_.contains(section))
                 order_ << section;
             continue;
         }

@@ -63,8 +63,7 @@ QString LangTable::text(const QString& objectName, const char* property, int lan
 
 void LangTable::apply(int language) {
     for (const auto& e : entries_) {
-        QObject* target = window_->objectName() == e.objectName ? window_
-                                                                : window_->findChild<QObject*>(e.objectName);
+        QObject* target = window_->objectName() == e.objectName ? window_ : window_->findChild<QObject*>(e.objectName);
         if (!target)
             continue;
         target->setProperty(e.property.constData(), text(e.objectName, e.property.constData(), language));

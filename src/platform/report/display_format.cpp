@@ -249,14 +249,13 @@ QString formatDateTime(const QDateTime& value, QStringView pattern, const Report
     if (!value.isValid())
         return {};
     if (pattern.isEmpty())
-        return formatDateTime(value, value.time() == QTime(0, 0) ? QStringView(loc.shortDateFormat)
-                                                                   : QStringView(u"c"),
+        return formatDateTime(value, value.time() == QTime(0, 0) ? QStringView(loc.shortDateFormat) : QStringView(u"c"),
                               loc);
     static const QLocale names(QLocale::Portuguese, QLocale::Brazil);
     const QDate date = value.date();
     const QTime time = value.time();
-    const bool twelveHour = pattern.contains(u"am/pm", Qt::CaseInsensitive) ||
-                            pattern.contains(u"a/p", Qt::CaseInsensitive);
+    const bool twelveHour =
+        pattern.contains(u"am/pm", Qt::CaseInsensitive) || pattern.contains(u"a/p", Qt::CaseInsensitive);
     QString out;
     bool afterHour = false;
     for (qsizetype i = 0; i < pattern.size();) {
@@ -387,8 +386,8 @@ QString formatValue(const QVariant& value, const QString& pattern, bool blankWhe
         return formatNumber(double(v), pattern, loc);
     }
     case QMetaType::QDate:
-        return formatDateTime(QDateTime(value.toDate(), QTime(0, 0)),
-                              pattern.isEmpty() ? loc.shortDateFormat : pattern, loc);
+        return formatDateTime(QDateTime(value.toDate(), QTime(0, 0)), pattern.isEmpty() ? loc.shortDateFormat : pattern,
+                              loc);
     case QMetaType::QDateTime:
         return formatDateTime(value.toDateTime(), pattern, loc);
     case QMetaType::QTime:

@@ -150,13 +150,15 @@ struct Loader {
         } else if (type == u"line") {
             auto* l = band.add<Line>(name);
             l->setPosition(choice(layout, o, "position",
-                                  {{"top", LinePosition::Top}, {"bottom", LinePosition::Bottom},
-                                   {"left", LinePosition::Left}, {"right", LinePosition::Right}},
+                                  {{"top", LinePosition::Top},
+                                   {"bottom", LinePosition::Bottom},
+                                   {"left", LinePosition::Left},
+                                   {"right", LinePosition::Right}},
                                   LinePosition::Top, name));
-            l->setStyle(choice(layout, o, "style",
-                               {{"solid", LineStyle::Solid}, {"dotted", LineStyle::Dotted},
-                                {"dashed", LineStyle::Dashed}},
-                               LineStyle::Solid, name));
+            l->setStyle(
+                choice(layout, o, "style",
+                       {{"solid", LineStyle::Solid}, {"dotted", LineStyle::Dotted}, {"dashed", LineStyle::Dashed}},
+                       LineStyle::Solid, name));
             l->setWeight(o.value(u"weight").toDouble(0.75));
             obj = l;
         } else if (type == u"shape") {
@@ -254,10 +256,9 @@ LoadedLayout loadLayout(const QByteArray& json, const QString& source) {
     r.setUnit(choice(l.layout, root, "unit", {{"inch", Unit::Inch}, {"mm", Unit::Millimetre}}, Unit::Inch, page));
     const PaperSize paper = choice(l.layout, root, "paper", {{"Letter", PaperSize::Letter}, {"A4", PaperSize::A4}},
                                    PaperSize::Letter, page);
-    const Orientation orientation =
-        choice(l.layout, root, "orientation",
-               {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}},
-               Orientation::Portrait, page);
+    const Orientation orientation = choice(l.layout, root, "orientation",
+                                           {{"portrait", Orientation::Portrait}, {"landscape", Orientation::Landscape}},
+                                           Orientation::Portrait, page);
     r.setPaper(paper, orientation);
     const QJsonObject m = root.value(u"margins").toObject();
     r.setMargins(m.value(u"left").toDouble(), m.value(u"top").toDouble(), m.value(u"right").toDouble(),

@@ -108,8 +108,8 @@ void paintPreparedPage(const PreparedPage& page, QPainter& p, int pageCount) {
                 p.setPen(c.color);
                 pen = c.color;
             }
-            p.drawText(c.rect, c.flags, c.dynamic == DrawCommand::Static ? c.text
-                                                                        : commandText(c, page.number, pageCount));
+            p.drawText(c.rect, c.flags,
+                       c.dynamic == DrawCommand::Static ? c.text : commandText(c, page.number, pageCount));
             break;
         }
         case DrawCommand::Line:
@@ -186,7 +186,8 @@ std::vector<PreparedDocument::Hit> PreparedDocument::find(const QString& objectN
     for (size_t i = 0; i < pages_.size(); ++i)
         for (const DrawCommand& c : pages_[i].commands)
             if (c.objectName.compare(objectName, Qt::CaseInsensitive) == 0)
-                hits.push_back({int(i), &c, c.kind == DrawCommand::Text ? commandText(c, pages_[i].number, total) : QString()});
+                hits.push_back(
+                    {int(i), &c, c.kind == DrawCommand::Text ? commandText(c, pages_[i].number, total) : QString()});
     return hits;
 }
 

@@ -26,20 +26,20 @@ struct TALMO_REPORT_API DrawCommand {
     Kind kind = Text;
     Dynamic dynamic = Static;
     bool checked = false;
-    quint8 lineStyle = 0;  // LineStyle
-    int flags = 0;          // Qt alignment and text flags
-    QRectF rect;            // Text, shapes, pictures, check boxes
-    QLineF line;            // Line
-    QString text;           // Text (for PageNofM: the pattern with %1 and %2)
-    QFont font;             // at the layout resolution
-    QColor color;           // text, pen or line colour
-    QColor fill;            // background or fill; invalid: none
-    double penWidth = 0;    // dots
-    double radius = 0;      // RoundRect, dots
-    QImage image;           // Picture
-    quint8 imageMode = 0;   // 0 stretch, 1 keep aspect, 2 natural size
+    quint8 lineStyle = 0; // LineStyle
+    int flags = 0;        // Qt alignment and text flags
+    QRectF rect;          // Text, shapes, pictures, check boxes
+    QLineF line;          // Line
+    QString text;         // Text (for PageNofM: the pattern with %1 and %2)
+    QFont font;           // at the layout resolution
+    QColor color;         // text, pen or line colour
+    QColor fill;          // background or fill; invalid: none
+    double penWidth = 0;  // dots
+    double radius = 0;    // RoundRect, dots
+    QImage image;         // Picture
+    quint8 imageMode = 0; // 0 stretch, 1 keep aspect, 2 natural size
     bool imageCenter = true;
-    QString objectName;     // the template object that made it
+    QString objectName; // the template object that made it
 };
 
 struct TALMO_REPORT_API PreparedPage {

@@ -28,7 +28,8 @@ void setupWriter(QPdfWriter& w, const QSizeF& paperDots, Orientation o, const QS
 }
 
 // The PDF engine does not report failed writes: the file we own does.
-template <class Write> bool intoFile(const QString& fileName, Write write) {
+template <class Write>
+bool intoFile(const QString& fileName, Write write) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;

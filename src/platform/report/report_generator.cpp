@@ -102,7 +102,7 @@ struct ReportGenerator::Impl {
         const bool needsField =
             t.kind() != ObjectKind::DBCalc || static_cast<const DBCalc&>(t).calcType() != CalcType::Count;
         if (needsField && (!ref.cursor || ref.index < 0))
-                qCWarning(lcReport) << "report object" << t.name() << "has no field" << pipe << t.field();
+            qCWarning(lcReport) << "report object" << t.name() << "has no field" << pipe << t.field();
         fieldRefs.emplace(&t, ref);
         return ref;
     }
@@ -141,7 +141,8 @@ struct ReportGenerator::Impl {
             for (DBCalc* c : *calcs)
                 c->reset();
     }
-    template <class M, class K> static const std::vector<DBCalc*>* lookup(const M& m, K key) {
+    template <class M, class K>
+    static const std::vector<DBCalc*>* lookup(const M& m, K key) {
         auto it = m.find(key);
         return it == m.end() ? nullptr : &it->second;
     }
@@ -335,8 +336,7 @@ struct BandSegments : Impl::Frame {
         for (const auto& o : t.band->objects())
             if (o->kind() == ObjectKind::SubReport)
                 subs.push_back(static_cast<SubReport*>(o.get()));
-        std::stable_sort(subs.begin(), subs.end(),
-                         [](SubReport* a, SubReport* b) { return a->top() < b->top(); });
+        std::stable_sort(subs.begin(), subs.end(), [](SubReport* a, SubReport* b) { return a->top() < b->top(); });
         firstTop = subs.front()->top();
     }
 
@@ -441,9 +441,11 @@ QString Impl::objectText(const ReportObject& o, DrawCommand& cmd) {
         const auto& s = static_cast<const SystemVariable&>(o);
         switch (s.variable()) {
         case SystemVariableType::PrintDateTime:
-            return formatDateTime(printTime, s.displayFormat().isEmpty() ? QStringLiteral("c") : s.displayFormat(), loc);
+            return formatDateTime(printTime, s.displayFormat().isEmpty() ? QStringLiteral("c") : s.displayFormat(),
+                                  loc);
         case SystemVariableType::PrintDate:
-            return formatDateTime(printTime, s.displayFormat().isEmpty() ? loc.shortDateFormat : s.displayFormat(), loc);
+            return formatDateTime(printTime, s.displayFormat().isEmpty() ? loc.shortDateFormat : s.displayFormat(),
+                                  loc);
         case SystemVariableType::PrintTime:
             return formatDateTime(printTime, s.displayFormat().isEmpty() ? loc.longTimeFormat : s.displayFormat(), loc);
         case SystemVariableType::PageNumber:
@@ -482,8 +484,8 @@ void Impl::layoutObjects(const Band& band, const Piece& p, double top, double& h
         if (o.kind() == ObjectKind::SubReport)
             continue;
         if (leading || trailing) {
-            const bool below = o.top() >= firstSubTop ||
-                               (o.shiftRelativeTo() && o.shiftRelativeTo()->kind() == ObjectKind::SubReport);
+            const bool below =
+                o.top() >= firstSubTop || (o.shiftRelativeTo() && o.shiftRelativeTo()->kind() == ObjectKind::SubReport);
             if (leading == below)
                 continue;
         }
@@ -516,9 +518,8 @@ void Impl::layoutObjects(const Band& band, const Piece& p, double top, double& h
             if (t.wordWrap())
                 cmd.flags |= Qt::TextWordWrap;
             if (t.wordWrap() && t.stretch()) {
-                const double need = fontMetrics(cmd.font)
-                                        .boundingRect(QRectF(0, 0, r.width(), 1e7), cmd.flags, cmd.text)
-                                        .height();
+                const double need =
+                    fontMetrics(cmd.font).boundingRect(QRectF(0, 0, r.width(), 1e7), cmd.flags, cmd.text).height();
                 if (need > r.height())
                     r.setHeight(need);
             } else if (t.autoSize() && (!t.isTransparent() || r.width() <= 0) && cmd.dynamic == DrawCommand::Static) {
@@ -686,8 +687,8 @@ double Impl::estimateGroup(BodyRun& run, int level) {
             k = 0;
         } else {
             for (int i = 0; i < n; ++i)
-                if (run.breakRefs[size_t(i)].index >= 0 &&
-                    run.breakRefs[size_t(i)].cursor->value(run.breakRefs[size_t(i)].index) != values[size_t(i)]) {
+                if (run.breakRefs[size_t(i)].index >= 0
+                    && run.breakRefs[size_t(i)].cursor->value(run.breakRefs[size_t(i)].index) != values[size_t(i)]) {
                     k = i;
                     break;
                 }

@@ -163,7 +163,8 @@ void Group::setBreakField(const QString& pipeline, const QString& field) {
 
 ReportBody::ReportBody(Report* root)
     : root_(root), title_(std::make_unique<Band>(BandType::Title, this)),
-      detail_(std::make_unique<Band>(BandType::Detail, this)), summary_(std::make_unique<Band>(BandType::Summary, this)) {}
+      detail_(std::make_unique<Band>(BandType::Detail, this)),
+      summary_(std::make_unique<Band>(BandType::Summary, this)) {}
 ReportBody::~ReportBody() = default;
 
 Group& ReportBody::addGroup(const QString& name) {

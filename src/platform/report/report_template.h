@@ -198,7 +198,9 @@ public:
     // (page) and %2 (count), by default the report locale's pageOfPages.
     const QString& displayFormat() const { return format_; }
     void setDisplayFormat(const QString& f) { format_ = f; }
-    bool needsPageCount() const { return var_ == SystemVariableType::PageCount || var_ == SystemVariableType::PageNofM; }
+    bool needsPageCount() const {
+        return var_ == SystemVariableType::PageCount || var_ == SystemVariableType::PageNofM;
+    }
 
 private:
     SystemVariableType var_ = SystemVariableType::PrintDateTime;
@@ -243,7 +245,10 @@ public:
     // Invalid colour or zero width: no border. Width in points.
     QColor penColor() const { return pen_; }
     double penWidth() const { return penWidth_; }
-    void setPen(const QColor& c, double widthPt = 0.75) { pen_ = c; penWidth_ = widthPt; }
+    void setPen(const QColor& c, double widthPt = 0.75) {
+        pen_ = c;
+        penWidth_ = widthPt;
+    }
     // Corner radius of a round rectangle, in the report's unit.
     double cornerRadius() const { return radius_; }
     void setCornerRadius(double r) { radius_ = r; }
@@ -331,7 +336,8 @@ public:
     void setBeforePrint(std::function<void(Band&)> f) { beforePrint_ = std::move(f); }
     const std::function<void(Band&)>& beforePrint() const { return beforePrint_; }
 
-    template <class T> T* add(const QString& name) {
+    template <class T>
+    T* add(const QString& name) {
         auto obj = std::make_unique<T>(name);
         T* raw = obj.get();
         adopt(std::move(obj));
@@ -475,7 +481,9 @@ public:
     const PageSetup& page() const { return page_; }
     // Sets the paper size of a known kind in the current unit.
     void setPaper(PaperSize paper, Orientation orientation);
-    void setMargins(double left, double top, double right, double bottom) { page_.margins = {left, top, right, bottom}; }
+    void setMargins(double left, double top, double right, double bottom) {
+        page_.margins = {left, top, right, bottom};
+    }
     // Page size as printed (orientation applied), in the report's unit.
     QSizeF orientedPaperSize() const;
     double printableWidth() const;
@@ -506,7 +514,10 @@ public:
     ReportObject* findObject(const QString& name) const;
     Band* findBand(const QString& name) const;
     Group* findGroup(const QString& name) const;
-    template <class T> T* object(const QString& name) const { return dynamic_cast<T*>(findObject(name)); }
+    template <class T>
+    T* object(const QString& name) const {
+        return dynamic_cast<T*>(findObject(name));
+    }
 
     // True when some object shows the page count (pages then wait for the end).
     bool needsPageCount() const;

@@ -100,7 +100,9 @@ protected:
         return window.get();
     }
     void finish() { window->ppViewer1->finishGeneration(); }
-    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(window->NumEdit1, Qt::Key(k), mods); }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTest::keyClick(window->NumEdit1, Qt::Key(k), mods);
+    }
     void typePage(const QString& digits) {
         window->NumEdit1->selectAll();
         QTest::keyClicks(window->NumEdit1, digits);
@@ -225,10 +227,10 @@ TEST_F(Preview, ZoomChoicesApplyAndGiveTheFocusBack) {
         double ppi; // 0: fitted
     };
     const Case cases[] = {
-        {"Página Inteira", ZoomSetting::zsWholePage, 0}, {"Tamanho Normal", ZoomSetting::zsPercentage, screen},
-        {"10%", ZoomSetting::zsPercentage, screen * 0.1}, {"25%", ZoomSetting::zsPercentage, screen * 0.25},
-        {"50%", ZoomSetting::zsPercentage, screen * 0.5}, {"75%", ZoomSetting::zsPercentage, screen * 0.75},
-        {"100%", ZoomSetting::zsPercentage, screen},      {"150%", ZoomSetting::zsPercentage, screen * 1.5},
+        {"Página Inteira", ZoomSetting::zsWholePage, 0},    {"Tamanho Normal", ZoomSetting::zsPercentage, screen},
+        {"10%", ZoomSetting::zsPercentage, screen * 0.1},   {"25%", ZoomSetting::zsPercentage, screen * 0.25},
+        {"50%", ZoomSetting::zsPercentage, screen * 0.5},   {"75%", ZoomSetting::zsPercentage, screen * 0.75},
+        {"100%", ZoomSetting::zsPercentage, screen},        {"150%", ZoomSetting::zsPercentage, screen * 1.5},
         {"Largura da Página", ZoomSetting::zsPageWidth, 0},
     };
     for (const Case& c : cases) {
@@ -350,8 +352,10 @@ TEST_F(Preview, ZoomChoicesAreKnownByTheirDataNotTheirCaption) {
         double ppi; // 0: fitted
     };
     const Case cases[] = {
-        {1, ZoomSetting::zsWholePage, 0},         {2, ZoomSetting::zsPercentage, screen},
-        {3, ZoomSetting::zsPercentage, screen * 0.1}, {8, ZoomSetting::zsPercentage, screen * 1.5},
+        {1, ZoomSetting::zsWholePage, 0},
+        {2, ZoomSetting::zsPercentage, screen},
+        {3, ZoomSetting::zsPercentage, screen * 0.1},
+        {8, ZoomSetting::zsPercentage, screen * 1.5},
         {0, ZoomSetting::zsPageWidth, 0},
     };
     for (const Case& c : cases) {

@@ -65,10 +65,10 @@ protected:
 struct KeyCase {
     const char* name;
     int decimals;
-    QString text;  // text before typing
-    int caret;     // caret before typing; -1 selects all
-    QString keys;  // typed keys
-    QString after; // resulting text
+    QString text;   // text before typing
+    int caret;      // caret before typing; -1 selects all
+    QString keys;   // typed keys
+    QString after;  // resulting text
     int caretAfter; // -1: not checked
     int beeps;
 };
@@ -136,8 +136,8 @@ TEST(NumEditConversion, TextToValueAndFormats) {
     fs.decimalSeparator = u',';
     fs.thousandSeparator = u'.';
     const std::pair<const char*, Extended> values[] = {
-        {"1.234,56", 1234.56L}, {"-12,5", -12.5L}, {"-", 0}, {"", 0}, {"12,3,4", 12.34L},
-        {"x1 2y", 12}, {"5-", 5}, {"-0,0", 0},
+        {"1.234,56", 1234.56L}, {"-12,5", -12.5L}, {"-", 0},  {"", 0},
+        {"12,3,4", 12.34L},     {"x1 2y", 12},     {"5-", 5}, {"-0,0", 0},
     };
     for (const auto& [text, value] : values) {
         SCOPED_TRACE(text);
@@ -154,9 +154,9 @@ TEST(NumEditConversion, TextToValueAndFormats) {
     const Format formats[] = {
         {1234567.5L, 2, "1234567,50", "1.234.567,50"},
         {-1234, 0, "-1234", "-1.234"},
-        {0.125L, 2, "0,13", "0,13"},      // half away from zero
+        {0.125L, 2, "0,13", "0,13"},          // half away from zero
         {999.995L, 2, "1000,00", "1.000,00"}, // carry into a new digit
-        {-0.001L, 2, "0,00", "0,00"},     // no negative zero
+        {-0.001L, 2, "0,00", "0,00"},         // no negative zero
         {123, 0, "123", "123"},
         {0, 3, "0,000", "0,000"},
         {1e-20L, 2, "0,00", "0,00"},
@@ -186,8 +186,9 @@ TEST(NumEditConversion, RoundsAsTheReportsDo) {
         double value;
         const char* expected;
     } cases[] = {
-        {2.675, "2,68"}, {-2.675, "-2,68"}, {1.005, "1,01"}, {0.125, "0,13"},
-        {0.1 + 0.2, "0,30"}, {1234567.891, "1.234.567,89"}, {-0.004, "0,00"},
+        {2.675, "2,68"},  {-2.675, "-2,68"},   {1.005, "1,01"},
+        {0.125, "0,13"},  {0.1 + 0.2, "0,30"}, {1234567.891, "1.234.567,89"},
+        {-0.004, "0,00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -257,9 +258,8 @@ TEST_F(NumEditTest, RangeLimitsBothApply) {
         bool leaves;
     };
     const Range ranges[] = {
-        {0, 0, -1e9L, true}, {0, 0, 5, true},   {-5, 0, -3, true}, {-5, 0, 2, false},
-        {1, 0, 0.5L, false}, {1, 0, 5, false},  {1, 10, 1, true},  {1, 10, 10, true},
-        {1, 10, 0.99L, false},
+        {0, 0, -1e9L, true}, {0, 0, 5, true},  {-5, 0, -3, true}, {-5, 0, 2, false},     {1, 0, 0.5L, false},
+        {1, 0, 5, false},    {1, 10, 1, true}, {1, 10, 10, true}, {1, 10, 0.99L, false},
     };
     for (const Range& r : ranges) {
         SCOPED_TRACE(double(r.value));

@@ -57,9 +57,8 @@ public:
 class PrintFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Application::instance().setFailureHandler([this](std::exception_ptr e) {
-            failures.push_back(talmo::app::failureText(e));
-        });
+        Application::instance().setFailureHandler(
+            [this](std::exception_ptr e) { failures.push_back(talmo::app::failureText(e)); });
         Application::instance().setMessageHook([this](const talmo::app::MessageRequest& r) {
             messages.push_back(r.text);
             return int(talmo::app::mrOk);
@@ -70,7 +69,8 @@ protected:
         Application::instance().setFailureHandler({});
         Application::instance().setMessageHook({});
     }
-    template <class W = ReportWindow, class... A> W* open(A&&... args) {
+    template <class W = ReportWindow, class... A>
+    W* open(A&&... args) {
         W* w = nullptr;
         Application::instance().createForm(w, std::forward<A>(args)...);
         window = w;
@@ -249,8 +249,8 @@ TEST_F(PrintFormTest, LanguagesSwitchCaptionsHintsAndDialogTexts) {
          "Cancelar", "Advertencia"},
         {3, "Report", "&View", "&Print", "&Send", "E&xit", "View the report on video", "Close the window", "&Yes",
          "Cancel", "Warning"},
-        {1, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo",
-         "Fechar a janela", "&Yes", "Cancel", "Warning"},
+        {1, "Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "Exibir o relatório em vídeo", "Fechar a janela",
+         "&Yes", "Cancel", "Warning"},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.language);

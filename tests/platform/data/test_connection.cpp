@@ -41,13 +41,13 @@ TEST(ConnectionUrl, OptionValuesAreDecodedAndCannotAddOptions) {
     const Case cases[] = {
         {"sslmode=require", "sslmode=require"},
         {"application_name=caixa%2F1&connect_timeout=3", "application_name=caixa/1;connect_timeout=3"},
-        {"sslmode=require%3Bhost%3Doutro", nullptr},   // encoded ';' would start an option
-        {"sslmode=require%20host=outro", nullptr},     // so would a blank
-        {"application_name=%27x%27", nullptr},         // quotes change how libpq reads a value
-        {"application_name=a%5Cb", nullptr},           // and so does a backslash
+        {"sslmode=require%3Bhost%3Doutro", nullptr}, // encoded ';' would start an option
+        {"sslmode=require%20host=outro", nullptr},   // so would a blank
+        {"application_name=%27x%27", nullptr},       // quotes change how libpq reads a value
+        {"application_name=a%5Cb", nullptr},         // and so does a backslash
         {"application_name=a%0Ab", nullptr},
-        {"sslmode=", nullptr},                         // an empty value takes the next option as its value
-        {"host=outro", nullptr},                       // the URL's own parts are not options
+        {"sslmode=", nullptr},   // an empty value takes the next option as its value
+        {"host=outro", nullptr}, // the URL's own parts are not options
         {"dbname=outro", nullptr},
         {"password=x", nullptr},
         {"Ssl-Mode=require", nullptr},
@@ -82,7 +82,8 @@ TEST(ConnectionOpen, SqliteOpensOnlyAnExistingFileAndCreatesNothing) {
             EXPECT_TRUE(e.message().contains(c.path)) << e.message().toStdString();
         }
     }
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{QStringLiteral("pasta")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("pasta")});
     EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("pasta"))).isEmpty());
 }
 

@@ -19,7 +19,8 @@ protected:
         db = std::make_unique<Database>();
         db->setAliasName(QStringLiteral("Test_Alias"));
         db->setHandle(conn.get());
-        exec("create table item (id integer primary key, nome varchar(40), valor numeric(15,4), data timestamp, foto bytea)");
+        exec("create table item (id integer primary key, nome varchar(40), valor numeric(15,4), data timestamp, foto "
+             "bytea)");
         if (!scratch->isPostgres()) {
             // SQLite keeps whatever type it is given; the declared type is what matters.
         }
@@ -63,7 +64,8 @@ TEST_P(QueryTest, BindsTypedParametersAndReadsTypedFields) {
 
     Query q;
     q.setDatabaseName(QStringLiteral("Test_Alias"));
-    q.setSql(QStringLiteral("select id, nome, valor, data, foto from item where data between :d and :d or id = :ID order by id"));
+    q.setSql(QStringLiteral(
+        "select id, nome, valor, data, foto from item where data between :d and :d or id = :ID order by id"));
     q.param(QStringLiteral("D")).setAsDateTime(QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
     q.param(QStringLiteral("id")).setAsFloat(2);
     q.open();
@@ -158,8 +160,7 @@ TEST_P(QueryTest, DateTimesTravelAsWrittenWhateverTheTimeZones) {
                                                      QStringLiteral("Asia/Tokyo")}
                               : std::vector<QString>{QString()};
     const QDateTime written[] = {
-        dayStart(QDate(2018, 11, 4)),
-        wallClock(QDate(2025, 1, 31), QTime(23, 59, 59)),
+        dayStart(QDate(2018, 11, 4)), wallClock(QDate(2025, 1, 31), QTime(23, 59, 59)),
         QDateTime(QDate(2025, 6, 30), QTime(0, 0)), // local, as a caller may build it
     };
     for (const char* clientZone : talmo::test::kTimeZones) {

@@ -19,8 +19,8 @@ inline Label* addLabel(Band& band, const QString& name, const QString& text, dou
     return l;
 }
 
-inline DBText* addField(Band& band, const QString& name, const QString& pipeline, const QString& field,
-                        double left, double top, double width = 1.0, const QString& format = {}) {
+inline DBText* addField(Band& band, const QString& name, const QString& pipeline, const QString& field, double left,
+                        double top, double width = 1.0, const QString& format = {}) {
     auto* t = band.add<DBText>(name);
     t->setDataField(pipeline, field);
     t->setGeometry(left, top, width, 0.15);
@@ -62,8 +62,9 @@ struct Seen {
 inline std::vector<Seen> seen(const PreparedDocument& doc, const QString& name) {
     std::vector<Seen> out;
     for (const auto& h : doc.find(name)) {
-        const QRectF r = doc.toUnit(h.command->kind == DrawCommand::Line ? QRectF(h.command->line.p1(), h.command->line.p2())
-                                                                          : h.command->rect);
+        const QRectF r =
+            doc.toUnit(h.command->kind == DrawCommand::Line ? QRectF(h.command->line.p1(), h.command->line.p2())
+                                                            : h.command->rect);
         out.push_back({h.page, h.text, r.left(), r.top(), r.height()});
     }
     return out;

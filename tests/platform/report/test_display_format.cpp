@@ -23,20 +23,20 @@ TEST_P(NumberPattern, FormatsWithBrazilianSeparators) {
 
 INSTANTIATE_TEST_SUITE_P(
     Patterns, NumberPattern,
-    ::testing::Values(
-        NumberCase{1234.5, "#,0.00", "1.234,50"}, NumberCase{1234.5, "##,#0.00", "1.234,50"},
-        NumberCase{-1234.5, "##,#0.00", "-1.234,50"}, NumberCase{0, "##,#0.00", "0,00"},
-        NumberCase{1234567.891, "##,#0.000", "1.234.567,891"}, NumberCase{999.9999, "##,#0.000", "1.000,000"},
-        NumberCase{2.675, "0.00", "2,68"}, NumberCase{-0.004, "0.00", "0,00"},
-        NumberCase{1234.5, "##,#0", "1.235"}, NumberCase{-1234, "#,0;-#,0", "-1.234"},
-        NumberCase{-1234, "#,0;(#,0)", "(1.234)"}, NumberCase{0, "#,0;-#,0;Zero", "Zero"},
-        NumberCase{0, "#,0.00;-#,0.00;\"-\"", "-"}, NumberCase{5, "#,0;;Nada", "5"},
-        NumberCase{-5, "#,0;;Nada", "-5"}, NumberCase{12.345, "0.00%", "12,35%"},
-        NumberCase{12.3, "0.0 'kg'", "12,3 kg"}, NumberCase{0.5, "#.##", ",5"},
-        NumberCase{0.5, "0.##", "0,5"}, NumberCase{3, "0.##", "3"}, NumberCase{7, "000", "007"},
-        NumberCase{1234567, "#,##0", "1.234.567"}, NumberCase{123456, "000-000", "123-456"},
-        NumberCase{1234.5, "R$ #,0.00", "R$ 1.234,50"}, NumberCase{-1234.5, "R$ #,0.00", "-R$ 1.234,50"},
-        NumberCase{1234.5, "", "1234,5"}, NumberCase{0.1 + 0.2, "", "0,3"}));
+    ::testing::Values(NumberCase{1234.5, "#,0.00", "1.234,50"}, NumberCase{1234.5, "##,#0.00", "1.234,50"},
+                      NumberCase{-1234.5, "##,#0.00", "-1.234,50"}, NumberCase{0, "##,#0.00", "0,00"},
+                      NumberCase{1234567.891, "##,#0.000", "1.234.567,891"},
+                      NumberCase{999.9999, "##,#0.000", "1.000,000"}, NumberCase{2.675, "0.00", "2,68"},
+                      NumberCase{-0.004, "0.00", "0,00"}, NumberCase{1234.5, "##,#0", "1.235"},
+                      NumberCase{-1234, "#,0;-#,0", "-1.234"}, NumberCase{-1234, "#,0;(#,0)", "(1.234)"},
+                      NumberCase{0, "#,0;-#,0;Zero", "Zero"}, NumberCase{0, "#,0.00;-#,0.00;\"-\"", "-"},
+                      NumberCase{5, "#,0;;Nada", "5"}, NumberCase{-5, "#,0;;Nada", "-5"},
+                      NumberCase{12.345, "0.00%", "12,35%"}, NumberCase{12.3, "0.0 'kg'", "12,3 kg"},
+                      NumberCase{0.5, "#.##", ",5"}, NumberCase{0.5, "0.##", "0,5"}, NumberCase{3, "0.##", "3"},
+                      NumberCase{7, "000", "007"}, NumberCase{1234567, "#,##0", "1.234.567"},
+                      NumberCase{123456, "000-000", "123-456"}, NumberCase{1234.5, "R$ #,0.00", "R$ 1.234,50"},
+                      NumberCase{-1234.5, "R$ #,0.00", "-R$ 1.234,50"}, NumberCase{1234.5, "", "1234,5"},
+                      NumberCase{0.1 + 0.2, "", "0,3"}));
 
 TEST(NumberPattern, UsesTheSeparatorsItIsGiven) {
     EXPECT_EQ(formatNumber(1234.5, u"#,0.00", ReportLocale::c()), "1,234.50");

@@ -404,7 +404,7 @@ TEST(Objects, LinesShapesPicturesAndCheckBoxesBecomeCommandsInTheirBoxes) {
     EXPECT_NEAR(doc->toUnit(l.line.x1()), 0.25 + 0.1042, kTol);
     EXPECT_NEAR(doc->toUnit(l.line.length()), 10.3715, kTol);
     EXPECT_NEAR(doc->toUnit(l.line.y1()), 0.25 + 0.8125 + 0.75 / 72, kTol); // along the top edge, inside the box
-    EXPECT_NEAR(l.penWidth, 15, 1e-9);                                       // 1.5 pt in dots
+    EXPECT_NEAR(l.penWidth, 15, 1e-9);                                      // 1.5 pt in dots
     const DrawCommand& v = *doc->find("vert")[0].command;
     EXPECT_DOUBLE_EQ(v.line.x1(), v.line.x2());
     EXPECT_NEAR(doc->toUnit(v.line.length()), 1.4792, kTol);

@@ -15,8 +15,8 @@ namespace talmo::income {
 // Statement names, in the order the run opens them after the company list.
 inline const QStringList& statementNames() {
     static const QStringList names{QStringLiteral("Q_Empresa"), QStringLiteral("Qr_Relatorio"),
-                                   QStringLiteral("Qr_DespesaContabil"),
-                                   QStringLiteral("Qr_LucroBrutoAtualizado"), QStringLiteral("Qr_LucroLiquido")};
+                                   QStringLiteral("Qr_DespesaContabil"), QStringLiteral("Qr_LucroBrutoAtualizado"),
+                                   QStringLiteral("Qr_LucroLiquido")};
     return names;
 }
 
@@ -28,10 +28,10 @@ QStringList statementSql(const QString& name);
 QString noDataMessage();
 
 struct RunParameters {
-    double company = 0;          // company code, bound as a floating-point number
-    QDateTime periodStart;       // first day of the period; only its date counts
-    QDateTime periodEnd;         // last day of the period; only its date counts
-    bool byCostObject = false;   // expense statement broken down by cost object
+    double company = 0;        // company code, bound as a floating-point number
+    QDateTime periodStart;     // first day of the period; only its date counts
+    QDateTime periodEnd;       // last day of the period; only its date counts
+    bool byCostObject = false; // expense statement broken down by cost object
 };
 
 class IncomeFigures : public QObject {

@@ -14,7 +14,8 @@ namespace {
 
 const QString kExpensePipeline = QStringLiteral("ppBDEPipeline_DespesaContabil");
 
-template <class T> T& need(Report& r, const QString& name) {
+template <class T>
+T& need(Report& r, const QString& name) {
     T* o = r.object<T>(name);
     if (!o)
         throw Failure(QStringLiteral("Report layout: no %1").arg(name));
@@ -33,7 +34,8 @@ double single(double v) { return double(float(v)); }
 
 } // namespace
 
-IncomeStatementReport::IncomeStatementReport() : IncomeStatementReport(loadLayoutFile(QString::fromLatin1(kLayoutResource))) {}
+IncomeStatementReport::IncomeStatementReport()
+    : IncomeStatementReport(loadLayoutFile(QString::fromLatin1(kLayoutResource))) {}
 
 IncomeStatementReport::IncomeStatementReport(const QByteArray& layoutJson)
     : IncomeStatementReport(loadLayout(layoutJson)) {}
@@ -45,7 +47,9 @@ IncomeStatementReport::~IncomeStatementReport() = default;
 void IncomeStatementReport::bind() {
     Report& r = report();
     r.setBeforePrint([this](Report&) { ppReportBeforePrint(); });
-    needBand(r, QStringLiteral("ppGroupFooterBand1")).setBeforePrint([this](Band&) { ppGroupFooterBand1BeforePrint(); });
+    needBand(r, QStringLiteral("ppGroupFooterBand1")).setBeforePrint([this](Band&) {
+        ppGroupFooterBand1BeforePrint();
+    });
     // Every pipeline exists from the start, empty until a run binds it.
     for (const PipelineDef& p : layout_.pipelines) {
         cursors_.push_back(std::make_unique<DatasetCursor>());
@@ -112,9 +116,9 @@ void IncomeStatementReport::ppGroupFooterBand1BeforePrint() {
             lineInCostObject = v.toDouble();
     }
     const bool show = lineInCostObject > 1;
-    for (const char* name : {"ppDBCalcValorObjetoCusto", "ppLineValor", "ppDBCalcPercentualObjetoCusto",
-                             "ppLinePercentual", "ppLineCredito", "ppLineDebito", "ppDBCalcCreditoObjetoCusto",
-                             "ppDBCalcDebitoObjetoCusto"})
+    for (const char* name :
+         {"ppDBCalcValorObjetoCusto", "ppLineValor", "ppDBCalcPercentualObjetoCusto", "ppLinePercentual",
+          "ppLineCredito", "ppLineDebito", "ppDBCalcCreditoObjetoCusto", "ppDBCalcDebitoObjetoCusto"})
         need<ReportObject>(r, QString::fromLatin1(name)).setVisible(show);
     Band& band = needBand(r, QStringLiteral("ppGroupFooterBand1"));
     band.setHeight(single(0.1979));

@@ -39,7 +39,7 @@ struct HeaderValues {
     QString company;         // the company as the selector shows it
     QString periodStartText; // the period's ends as the user sees them
     QString periodEndText;
-    QString user;            // the database user
+    QString user; // the database user
 };
 
 // The four statements the pipelines read; not owned, not opened here.
@@ -100,8 +100,7 @@ private:
 
 // One PDF of the report over the four statements of a run, with the
 // cost-object settings of the run: what the figures command writes.
-bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject,
-              const QString& fileName);
+bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject, const QString& fileName);
 bool writePdf(const Datasets& datasets, const HeaderValues& header, bool breakByCostObject, QIODevice* device);
 
 } // namespace talmo::income::layout

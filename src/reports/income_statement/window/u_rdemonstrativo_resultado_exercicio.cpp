@@ -67,8 +67,8 @@ TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(QWidget
     // The pipelines read the statements through their data sources and never
     // open them: the run does.
     ppReport_ = std::make_unique<layout::IncomeStatementReport>();
-    ppReport_->setDatasets({DS_Relatorio->dataset(), DS_DespesaContabil->dataset(),
-                            DS_LucroBrutoAtualizado->dataset(), DS_LucroLiquido->dataset()});
+    ppReport_->setDatasets({DS_Relatorio->dataset(), DS_DespesaContabil->dataset(), DS_LucroBrutoAtualizado->dataset(),
+                            DS_LucroLiquido->dataset()});
 
     buildControls();
     // Print runs the same handler as view; the guard forwards whatever is

@@ -31,7 +31,7 @@ class IncomeFigures;
 namespace layout {
 class IncomeStatementReport;
 struct HeaderValues;
-}
+} // namespace layout
 
 class TF_RDemonstrativoResultadoExercicio : public framework::TF_Print_Form5 {
     Q_OBJECT
