@@ -17,7 +17,7 @@ PY
 )
 [ -n "$files" ] || { echo "tidy: no sources in $build/compile_commands.json" >&2; exit 1; }
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" $files >"$build/tidy.log" 2>&1 || {
-  grep -E "(warning|error):" "$build/tidy.log" | sort -u >&2
+  sed 's/\x1b\[[0-9;]*m//g' "$build/tidy.log" | grep -E "(warning|error):" | sort -u >&2
   echo "tidy: findings above (whole output in $build/tidy.log)" >&2
   exit 1
 }

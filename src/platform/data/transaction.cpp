@@ -16,7 +16,7 @@ DatabaseError transactionError(const QSqlDatabase& db, const QString& statement,
 
 } // namespace
 
-Transaction::Transaction(QSqlDatabase db) : db_(std::move(db)) {
+Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
     if (!db_.transaction())
         throw transactionError(db_, QStringLiteral("begin"), QStringLiteral("Não foi possível iniciar a transação"));
 }

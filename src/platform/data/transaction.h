@@ -9,7 +9,7 @@ namespace talmo::data {
 class Transaction {
 public:
     // Throws DatabaseError when the connection cannot begin a transaction.
-    explicit Transaction(QSqlDatabase db);
+    explicit Transaction(const QSqlDatabase& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
