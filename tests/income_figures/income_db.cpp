@@ -1,6 +1,7 @@
 #include "income_db.h"
 
 #include "app/exceptions.h"
+#include "income_demo.h"
 #include "talmo/server/server.h"
 
 #include <QSqlError>
@@ -14,55 +15,9 @@ namespace talmo::income::test {
 
 namespace {
 
-// Every table the statements read, children first.
-const char* const kTables[] = {
-    "talmo_mat.nota_devolucao_abatimento",
-    "talmo_fin.historico_ocorrencia",
-    "talmo_fin.ocorrencia_pagar",
-    "talmo_fin.pagamento_fatura",
-    "talmo_fin.pagamento_titulo",
-    "talmo_fin.adiantamento_fornecedor",
-    "talmo_mat.vencimentos_nota",
-    "talmo_fin.custo_titulo_pagar",
-    "talmo_fin.titulo_pagar",
-    "talmo_fin.credito_identificado",
-    "talmo_fin.credito_indefinido",
-    "talmo_fin.recebimento_titulo",
-    "talmo_fin.movimento_bancario",
-    "talmo_fin.historico_bancario",
-    "talmo_fin.especie_movimento",
-    "talmo_fin.conta_corrente",
-    "talmo_fin.instrucao_titulo",
-    "talmo_fin.instrucao_cobranca",
-    "talmo_fin.recebimento_fatura",
-    "talmo_fin.tipo_baixa",
-    "talmo_fin.relacionamento_titulo_receber",
-    "talmo_fin.titulo_receber",
-    "talmo_fin.especie_titulo",
-    "talmo_fin.especie_cobranca",
-    "talmo_ven.boletim_ocorrencia_dev",
-    "talmo_fin.cliente",
-    "talmo_mat.nota_devolucao",
-    "talmo_mat.nota_saida",
-    "talmo_nfe.item_nota",
-    "talmo_nfe.nota_fiscal",
-    "talmo_mat.item_entrada",
-    "talmo_mat.nota_entrada",
-    "talmo_mat.categoria_nota_entrada",
-    "talmo_mat.fornecedor",
-    "talmo_ven.produto",
-    "talmo_mat.movimento_estoque",
-    "talmo_mat.estoque",
-    "talmo_mat.almoxarifado",
-    "talmo_mat.conversao_unidade",
-    "talmo_mat.material",
-    "talmo_mat.grupo",
-    "talmo_mat.familia",
-    "talmo_ger.objeto_custo",
-    "talmo_fis.conta_contabil",
-    "talmo_adm.usuario_empresa",
-    "talmo_fis.empresa",
-};
+// The report's tables, and then the companies and their users, which the
+// fixtures load too.
+const char* const kCompanyTables[] = {"talmo_adm.usuario_empresa", "talmo_fis.empresa"};
 
 // The catalog every test starts from: two companies, families and groups,
 // warehouses 4 and 8 of company 1 and others, accounts, kinds and codes.
@@ -205,7 +160,9 @@ void IncomeDb::reset() {
                            &figures_->grossProfit(), &figures_->netProfit()})
         q->close();
     QString script;
-    for (const char* table : kTables)
+    for (const char* table : demo::reportTables())
+        script += QStringLiteral("DELETE FROM %1;\n").arg(QLatin1String(table));
+    for (const char* table : kCompanyTables)
         script += QStringLiteral("DELETE FROM %1;\n").arg(QLatin1String(table));
     exec(script);
     exec(QString::fromUtf8(kCatalog));

@@ -121,53 +121,6 @@ private:
     int pending_ = 0;
 };
 
-const char* const kTables[] = {
-    "talmo_mat.nota_devolucao_abatimento",
-    "talmo_fin.historico_ocorrencia",
-    "talmo_fin.ocorrencia_pagar",
-    "talmo_fin.pagamento_fatura",
-    "talmo_fin.pagamento_titulo",
-    "talmo_fin.adiantamento_fornecedor",
-    "talmo_mat.vencimentos_nota",
-    "talmo_fin.custo_titulo_pagar",
-    "talmo_fin.titulo_pagar",
-    "talmo_fin.credito_identificado",
-    "talmo_fin.credito_indefinido",
-    "talmo_fin.recebimento_titulo",
-    "talmo_fin.movimento_bancario",
-    "talmo_fin.historico_bancario",
-    "talmo_fin.especie_movimento",
-    "talmo_fin.conta_corrente",
-    "talmo_fin.instrucao_titulo",
-    "talmo_fin.instrucao_cobranca",
-    "talmo_fin.recebimento_fatura",
-    "talmo_fin.tipo_baixa",
-    "talmo_fin.relacionamento_titulo_receber",
-    "talmo_fin.titulo_receber",
-    "talmo_fin.especie_titulo",
-    "talmo_fin.especie_cobranca",
-    "talmo_ven.boletim_ocorrencia_dev",
-    "talmo_fin.cliente",
-    "talmo_mat.nota_devolucao",
-    "talmo_mat.nota_saida",
-    "talmo_nfe.item_nota",
-    "talmo_nfe.nota_fiscal",
-    "talmo_mat.item_entrada",
-    "talmo_mat.nota_entrada",
-    "talmo_mat.categoria_nota_entrada",
-    "talmo_mat.fornecedor",
-    "talmo_ven.produto",
-    "talmo_mat.movimento_estoque",
-    "talmo_mat.estoque",
-    "talmo_mat.almoxarifado",
-    "talmo_mat.conversao_unidade",
-    "talmo_mat.material",
-    "talmo_mat.grupo",
-    "talmo_mat.familia",
-    "talmo_ger.objeto_custo",
-    "talmo_fis.conta_contabil",
-};
-
 const int kLoanAccounts[] = {49, 362, 1021, 1006, 1008, 1061, 128};
 
 struct Material {
@@ -269,7 +222,7 @@ public:
                         "id_adiantamento_fornecedor, sequencial_titulo_pagar, valor") {}
 
     Summary run() {
-        for (const char* table : kTables)
+        for (const char* table : reportTables())
             loader_.exec(QByteArray("DELETE FROM ") + table);
         ensureCompanies();
         catalog();
@@ -804,6 +757,56 @@ Summary populate(QSqlDatabase& db, const Options& options) {
         analyze.exec(QStringLiteral("VACUUM ANALYZE"));
     }
     return summary;
+}
+
+const std::vector<const char*>& reportTables() {
+    static const std::vector<const char*> tables = {
+        "talmo_mat.nota_devolucao_abatimento",
+        "talmo_fin.historico_ocorrencia",
+        "talmo_fin.ocorrencia_pagar",
+        "talmo_fin.pagamento_fatura",
+        "talmo_fin.pagamento_titulo",
+        "talmo_fin.adiantamento_fornecedor",
+        "talmo_mat.vencimentos_nota",
+        "talmo_fin.custo_titulo_pagar",
+        "talmo_fin.titulo_pagar",
+        "talmo_fin.credito_identificado",
+        "talmo_fin.credito_indefinido",
+        "talmo_fin.recebimento_titulo",
+        "talmo_fin.movimento_bancario",
+        "talmo_fin.historico_bancario",
+        "talmo_fin.especie_movimento",
+        "talmo_fin.conta_corrente",
+        "talmo_fin.instrucao_titulo",
+        "talmo_fin.instrucao_cobranca",
+        "talmo_fin.recebimento_fatura",
+        "talmo_fin.tipo_baixa",
+        "talmo_fin.relacionamento_titulo_receber",
+        "talmo_fin.titulo_receber",
+        "talmo_fin.especie_titulo",
+        "talmo_fin.especie_cobranca",
+        "talmo_ven.boletim_ocorrencia_dev",
+        "talmo_fin.cliente",
+        "talmo_mat.nota_devolucao",
+        "talmo_mat.nota_saida",
+        "talmo_nfe.item_nota",
+        "talmo_nfe.nota_fiscal",
+        "talmo_mat.item_entrada",
+        "talmo_mat.nota_entrada",
+        "talmo_mat.categoria_nota_entrada",
+        "talmo_mat.fornecedor",
+        "talmo_ven.produto",
+        "talmo_mat.movimento_estoque",
+        "talmo_mat.estoque",
+        "talmo_mat.almoxarifado",
+        "talmo_mat.conversao_unidade",
+        "talmo_mat.material",
+        "talmo_mat.grupo",
+        "talmo_mat.familia",
+        "talmo_ger.objeto_custo",
+        "talmo_fis.conta_contabil",
+    };
+    return tables;
 }
 
 } // namespace talmo::income::demo

@@ -5,6 +5,7 @@
 // the companies themselves are expected (codes 1 and 2 are added when
 // missing). The report's earlier rows are removed first.
 #include <QSqlDatabase>
+#include <vector>
 
 namespace talmo::income::demo {
 
@@ -30,5 +31,8 @@ struct Summary {
 
 // Runs in one transaction; throws DatabaseError with the server's text.
 Summary populate(QSqlDatabase& db, const Options& options);
+
+// The report's tables that populate empties first, children first.
+const std::vector<const char*>& reportTables();
 
 } // namespace talmo::income::demo

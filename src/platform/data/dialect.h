@@ -57,7 +57,7 @@ QString qtDriverName(Engine engine);
 Engine engineOf(const QSqlDatabase& db);
 
 // Date-times are wall-clock values: the date and time as written, in no time
-// zone. The layer carries them with the UTC spec, which has no daylight-saving
+// zone. The layer carries them as UTC date-times, which have no daylight-saving
 // gaps (a local 00:00 may not exist: São Paulo, 2018-11-04), and never converts
 // them between zones.
 QDateTime wallClock(const QDate& date, const QTime& time = QTime(0, 0));

@@ -108,7 +108,8 @@ QSqlQuery Query::run(bool select) {
 
 void Query::doOpen() {
     QSqlQuery q = run(true);
-    const Engine engine = database().connection().engine();
+    Database& db = database();
+    const Engine engine = db.connection().engine();
     const QSqlRecord rec = q.record();
     QStringList names;
     std::vector<FieldType> types;
@@ -141,7 +142,6 @@ void Query::doOpen() {
         appendRow(std::move(row));
     // Only an open dataset is registered: a fetch that failed part-way leaves
     // nothing behind for the database to close later.
-    Database& db = database();
     db.registerDataset(this);
     registeredWith_ = &db;
 }
