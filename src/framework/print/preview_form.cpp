@@ -2,6 +2,7 @@
 
 #include "c_print_form5.h"
 #include "num_edit.h"
+#include "popup_keys.h"
 
 #include <app/application.h>
 #include <app/exceptions.h>
@@ -18,6 +19,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace talmo::framework {
 
@@ -220,6 +223,23 @@ void TF_Preview::buildLayout() {
     Zoom1 = item("Zoom1", QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     N3 = PopupMenu1->addSeparator();
     Sair1 = item("Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    // The whole preview from the keyboard: search keys anywhere in the window.
+    auto windowKey = [this](const char* name, const QKeySequence& key) {
+        auto* a = new QAction(this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        addAction(a);
+        return a;
+    };
+    Localizar1 = windowKey("Localizar1", QKeySequence(Qt::CTRL | Qt::Key_F));
+    LocalizarProximo1 = windowKey("LocalizarProximo1", QKeySequence(Qt::Key_F3));
+    LocalizarAnterior1 = windowKey("LocalizarAnterior1", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    connect(Localizar1, &QAction::triggered, this, [this] { ppViewer1->focusSearch(); });
+    connect(LocalizarProximo1, &QAction::triggered, this, [this] { handle([&] { ppViewer1->searchAgain(true); }); });
+    connect(LocalizarAnterior1, &QAction::triggered, this, [this] { handle([&] { ppViewer1->searchAgain(false); }); });
+    connect(ppViewer1, &report::ReportViewer::zoomStepRequested, this, [this](int step) { stepZoom(step); });
+    // An open zoom list (or menu) takes Esc before Sair1 does.
+    keysGoToOpenPopupsFirst(this);
 
     // Bindings.
     connect(B_Sair, &QToolButton::clicked, this, [this] { handle([&] { B_SairClick(B_Sair); }); });
@@ -266,7 +286,7 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
             // The menu's shortcuts win over the box's own (Ctrl+Z is not undo here).
             auto* ke = static_cast<QKeyEvent*>(event);
             const QKeySequence pressed(ke->keyCombination());
-            for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1})
+            for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1, Localizar1, LocalizarProximo1, LocalizarAnterior1})
                 if (a->shortcut() == pressed) {
                     event->ignore();
                     return true;
@@ -386,6 +406,14 @@ void TF_Preview::AdrockComboBox1Change(QObject*) {
             ppViewer1->setZoomPercentage(zoom);
     }
     NumEdit1->setFocus(Qt::OtherFocusReason);
+}
+
+void TF_Preview::stepZoom(int step) {
+    const int index = std::clamp(AdrockComboBox1->currentIndex() + step, 0, AdrockComboBox1->count() - 1);
+    if (index == AdrockComboBox1->currentIndex())
+        return;
+    AdrockComboBox1->setCurrentIndex(index);
+    handle([&] { AdrockComboBox1Change(AdrockComboBox1); });
 }
 
 void TF_Preview::ppViewer1PageChange(QObject*) { NumEdit1->setValue(ppViewer1->absolutePageNo()); }

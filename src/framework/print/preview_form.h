@@ -84,6 +84,10 @@ public:
     QAction* N3 = nullptr;
     QAction* Sair1 = nullptr;
     QComboBox* AdrockComboBox1 = nullptr;
+    // Search keys of the window (not in the context menu): Ctrl+F, F3, Shift+F3.
+    QAction* Localizar1 = nullptr;
+    QAction* LocalizarProximo1 = nullptr;
+    QAction* LocalizarAnterior1 = nullptr;
 
     // The pages have been generated during this showing.
     bool executed() const { return Executed; }
@@ -95,6 +99,8 @@ protected:
 
 private:
     void buildLayout();
+    // Ctrl + wheel over the page: the next (+1) or previous (-1) zoom choice.
+    void stepZoom(int step);
     QToolButton* makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint, ToolbarGlyph glyph);
     template <class F>
     void handle(F&& f);

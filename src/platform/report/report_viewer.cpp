@@ -139,7 +139,7 @@ struct ReportViewer::Private {
         if (pending >= 0) {
             const int target = std::min(pending, shown - 1);
             pending = -1;
-            setCurrent(target);
+            setCurrent(target, true);
         }
         updateStatus();
         emit q->generationFinished(doc.wasCancelled());
@@ -166,6 +166,7 @@ struct ReportViewer::Private {
         view->verticalScrollBar()->setValue(0);
         view->viewport()->update();
         thumbs->showPage(index);
+        outline->showPage(index);
         emit q->pageChanged(current + 1);
         updateStatus();
     }
@@ -241,6 +242,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), d(std::make_uniqu
     rl->addWidget(d->search);
     d->view = new PageView(this, right);
     d->view->onResize = [this] { d->relayout(); };
+    d->view->onZoomStep = [this](int step) { emit zoomStepRequested(step); };
     rl->addWidget(d->view, 1);
 
     d->splitter->setStretchFactor(0, 0);
@@ -258,6 +260,7 @@ ReportViewer::ReportViewer(QWidget* parent) : QWidget(parent), d(std::make_uniqu
             d->view->verticalScrollBar()->setValue(int(top * pixelsPerInch() / kDotsPerInch));
     });
     connect(d->search, &SearchBar::findRequested, this, [this](const QString& text) { find(text); });
+    connect(d->search, &SearchBar::cleared, this, [this] { d->view->viewport()->update(); });
     connect(d->search, &SearchBar::stepRequested, this, [this](bool forward) {
         if (forward)
             findNext();
@@ -371,7 +374,7 @@ void ReportViewer::gotoPage(int absolutePage) {
         d->pending = index;
         return;
     }
-    d->setCurrent(index);
+    d->setCurrent(index, true);
 }
 
 // --- zoom, scroll box --------------------------------------------------------------
@@ -490,6 +493,14 @@ bool ReportViewer::findPrevious() {
     d->showMatch();
     return true;
 }
+
+void ReportViewer::focusSearch() {
+    if (!searchVisible())
+        return;
+    d->search->focusBox();
+}
+
+void ReportViewer::searchAgain(bool forward) { d->search->request(forward); }
 
 int ReportViewer::currentMatchPage() const {
     const PreparedDocument::TextMatch* m = d->search->current();

@@ -74,7 +74,8 @@ public:
     // follows to the final one.
     void lastPage();
     // Out-of-range numbers go to the nearest page; a page not laid out yet
-    // is shown when it arrives.
+    // is shown when it arrives. pageChanged follows every call, also when the
+    // page stays, so a page box never keeps a number that is not the page shown.
     void gotoPage(int absolutePage);
 
     // --- zoom ------------------------------------------------------------------
@@ -121,6 +122,11 @@ public:
     int find(const QString& text);
     bool findNext();
     bool findPrevious();
+    // The search box takes the focus (Ctrl+F of a window).
+    void focusSearch();
+    // As Enter in the search box: searches the typed text, or steps to the
+    // next (previous) match of the text searched before (F3, Shift+F3).
+    void searchAgain(bool forward);
     // The match shown, as page index and rectangle in dots; page -1: none.
     int currentMatchPage() const;
     QRectF currentMatchRect() const;
@@ -148,6 +154,8 @@ signals:
     // Pages that can be shown (count).
     void pagesReady(int count);
     void generationFinished(bool cancelled);
+    // Ctrl + wheel over the page: +1 for the next zoom choice, -1 for the previous.
+    void zoomStepRequested(int step);
 
 private:
     struct Private;

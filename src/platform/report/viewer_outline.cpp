@@ -31,10 +31,23 @@ void collectHeadings(const ReportBody& body, int depth, QHash<QString, int>& out
 OutlineTree::OutlineTree(QWidget* parent) : QTreeWidget(parent) {
     setObjectName(QStringLiteral("outline"));
     setHeaderHidden(true);
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
         emit entryClicked(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::UserRole + 1).toDouble());
     });
+    // Enter on an entry goes there, as a click does.
+    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        emit entryClicked(item->data(0, Qt::UserRole).toInt(), item->data(0, Qt::UserRole + 1).toDouble());
+    });
+}
+
+void OutlineTree::showPage(int index) {
+    if (QTreeWidgetItem* item = currentItem(); item && item->data(0, Qt::UserRole).toInt() == index)
+        return;
+    if (QTreeWidgetItem* page = topLevelItem(index)) {
+        setCurrentItem(page);
+        scrollToItem(page);
+    }
 }
 
 void OutlineTree::setReport(const Report* report) {

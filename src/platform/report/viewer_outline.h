@@ -21,6 +21,8 @@ public:
     void setPageText(const QString& pattern) { pageText_ = pattern; }
     // Adds entries for pages from..to-1 of the document.
     void addPages(const PreparedDocument& doc, int from, int to);
+    // Makes the page's entry current (a heading of that page stays current).
+    void showPage(int index);
 
 signals:
     // A page or a heading was clicked: page index, heading top in dots (0: page top).

@@ -95,9 +95,15 @@ void PageView::resizeEvent(QResizeEvent* e) {
 void PageView::scrollContentsBy(int, int) { viewport()->update(); }
 
 void PageView::wheelEvent(QWheelEvent* e) {
+    const int dy = e->angleDelta().y();
+    if (e->modifiers() & Qt::ControlModifier) {
+        if (dy != 0 && onZoomStep)
+            onZoomStep(dy < 0 ? 1 : -1);
+        e->accept();
+        return;
+    }
     // Scrolling on past the end of a page turns it.
     QScrollBar* vb = verticalScrollBar();
-    const int dy = e->angleDelta().y();
     const int current = viewer_->absolutePageNo() - 1;
     if (dy < 0 && vb->value() == vb->maximum() && current + 1 < viewer_->pageCount()) {
         viewer_->nextPage();

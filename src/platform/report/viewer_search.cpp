@@ -1,6 +1,7 @@
 #include "viewer_search.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -13,7 +14,8 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("searchText"));
     edit_->setClearButtonEnabled(true);
-    edit_->setFocusPolicy(Qt::ClickFocus);
+    edit_->setFocusPolicy(Qt::StrongFocus);
+    edit_->installEventFilter(this);
     edit_->setMaximumWidth(260);
     previous_ = new QToolButton(this);
     previous_->setArrowType(Qt::UpArrow);
@@ -32,6 +34,31 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
     connect(edit_, &QLineEdit::returnPressed, this, [this] { request(true); });
     connect(next_, &QToolButton::clicked, this, [this] { request(true); });
     connect(previous_, &QToolButton::clicked, this, [this] { request(false); });
+}
+
+bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
+    // Esc empties a box that holds something, before any window shortcut
+    // sees it; an empty box lets it go on (the window may close on it).
+    if (watched == edit_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
+            && !(edit_->text().isEmpty() && term_.isEmpty())) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress) {
+                edit_->clear();
+                clear(false);
+                showInfo();
+                emit cleared();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SearchBar::focusBox() {
+    edit_->setFocus(Qt::ShortcutFocusReason);
+    edit_->selectAll();
 }
 
 void SearchBar::setTexts(const ReportTexts& texts) {

@@ -30,15 +30,23 @@ public:
     const PreparedDocument::TextMatch* current() const;
     // Forgets the matches (and the searched text unless keepTerm).
     void clear(bool keepTerm);
+    // The box takes the focus with its text selected.
+    void focusBox();
+    // As Enter (forward) in the box: a new text is searched, the same one steps.
+    void request(bool forward);
 
 signals:
     // The user asks for a search of a new text.
     void findRequested(const QString& text);
     // The user asks for the next or previous match of the same text.
     void stepRequested(bool forward);
+    // Esc emptied the box: no match is shown any more.
+    void cleared();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void request(bool forward);
     void showInfo();
 
     QLineEdit* edit_;

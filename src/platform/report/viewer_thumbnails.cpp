@@ -80,8 +80,9 @@ ThumbnailList::ThumbnailList(std::function<const PreparedDocument*()> document, 
     setUniformItemSizes(true);
     setSpacing(6);
     setIconSize(QSize(kWidth, kWidth * 4 / 3));
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& i) { emit pageClicked(i.row()); });
+    connect(this, &QListView::activated, this, [this](const QModelIndex& i) { emit pageClicked(i.row()); });
 }
 
 void ThumbnailList::setPaperColor(const QColor& color) {
@@ -96,8 +97,12 @@ void ThumbnailList::clearPages() { model_->reset(); }
 void ThumbnailList::invalidate() { model_->invalidate(); }
 
 void ThumbnailList::showPage(int index) {
-    const QSignalBlocker block(selectionModel());
-    setCurrentIndex(model_->index(index));
+    // pageClicked comes from clicks only, so the selection may signal (and repaint).
+    const QModelIndex i = model_->index(index);
+    if (!i.isValid() || currentIndex() == i)
+        return;
+    setCurrentIndex(i);
+    scrollTo(i);
 }
 
 } // namespace talmo::report

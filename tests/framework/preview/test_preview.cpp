@@ -10,9 +10,13 @@
 #include <report/report_template.h>
 #include <report/report_viewer.h>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QWheelEvent>
 #include <QListView>
 #include <QPixmap>
 #include <QScrollBar>
@@ -378,6 +382,160 @@ TEST_F(Preview, TheWindowShowsItsOwnWordsWhateverTheReportLocale) {
     auto* outline = w->ppViewer1->findChild<QTreeWidget*>(QStringLiteral("outline"));
     ASSERT_NE(outline, nullptr);
     EXPECT_EQ(outline->topLevelItem(0)->text(0), QStringLiteral("Página 1"));
+}
+
+// --- the keyboard alone ------------------------------------------------------------------
+
+TEST_F(Preview, EscGoesToTheOpenZoomListOrSearchBoxBeforeClosingTheWindow) {
+    LongReport r(100);
+    TF_Preview* w = open(r);
+    finish();
+    auto* search = w->ppViewer1->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    ASSERT_NE(search, nullptr);
+
+    // A dropped list takes the key first: the list closes, the window stays.
+    w->AdrockComboBox1->setFocus();
+    w->AdrockComboBox1->showPopup();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(w->isVisible());
+
+    // Esc in the search box clears the search and keeps the window.
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("Linha 0050"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_EQ(w->ppViewer1->currentMatchPage(), 1);
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_EQ(w->ppViewer1->currentMatchPage(), -1);
+    EXPECT_TRUE(w->isVisible());
+
+    // With nothing open or typed, Esc closes the window.
+    QTest::keyClick(search, Qt::Key_Escape);
+    EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    auto* search = w->ppViewer1->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    auto* thumbs = w->ppViewer1->findChild<QListView*>(QStringLiteral("thumbnails"));
+    ASSERT_TRUE(search && thumbs);
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(QApplication::focusWidget(), search);
+    QTest::keyClicks(search, QStringLiteral("Grupo 00"));
+    // F3 searches the typed text, then steps; Shift+F3 steps back, round.
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int page; // 0-based page of the match shown
+    };
+    const int lastGroupPage = [&] {
+        const auto m = w->ppViewer1->document()->findText(QStringLiteral("Grupo 00"), w->ppViewer1->pageCount());
+        return m.back().page;
+    }();
+    const Step steps[] = {
+        {Qt::Key_F3, Qt::NoModifier, 0},
+        {Qt::Key_F3, Qt::ShiftModifier, lastGroupPage},
+        {Qt::Key_F3, Qt::NoModifier, 0},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(s.key), s.mods);
+        EXPECT_EQ(w->ppViewer1->currentMatchPage(), s.page);
+    }
+    // From the page box too.
+    w->NumEdit1->setFocus();
+    key(Qt::Key_F3);
+    EXPECT_GE(w->ppViewer1->currentMatchPage(), 0);
+
+    // Tab walks the page box, the zoom list, the search box and the thumbnails.
+    w->NumEdit1->setFocus();
+    QList<QWidget*> reached;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    EXPECT_TRUE(reached.contains(w->AdrockComboBox1));
+    EXPECT_TRUE(reached.contains(search));
+    EXPECT_TRUE(reached.contains(thumbs));
+    EXPECT_TRUE(reached.contains(w->NumEdit1)); // and round again
+}
+
+TEST_F(Preview, ThePageBoxAndTheSidePartsShowThePageTheViewerIsOn) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    const int last = v->pageCount();
+    auto* thumbs = v->findChild<QListView*>(QStringLiteral("thumbnails"));
+    auto* outline = v->findChild<QTreeWidget*>(QStringLiteral("outline"));
+    ASSERT_TRUE(thumbs && outline);
+    // However the page was reached, an out-of-range number never stays in the box.
+    struct Case {
+        const char* typed; // into the page box; empty: a page button
+        QToolButton* TF_Preview::*button;
+        bool leave; // leave the box instead of Enter
+        int page;
+    };
+    const Case cases[] = {
+        {"3", nullptr, false, 3},
+        {nullptr, &TF_Preview::SpeedButton6, false, last},
+        {"999", nullptr, false, last}, // already on the last page
+        {"999", nullptr, true, last},
+        {"0", nullptr, false, 1},
+        {nullptr, &TF_Preview::SpeedButton5, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "button");
+        w->NumEdit1->setFocus();
+        if (c.typed) {
+            typePage(QString::fromLatin1(c.typed));
+            if (c.leave)
+                w->AdrockComboBox1->setFocus();
+            else
+                key(Qt::Key_Return);
+        } else {
+            QTest::mouseClick(w->*c.button, Qt::LeftButton);
+        }
+        EXPECT_EQ(v->absolutePageNo(), c.page);
+        EXPECT_EQ(w->NumEdit1->text(), QString::number(c.page));
+        EXPECT_EQ(thumbs->currentIndex().row(), c.page - 1);
+        ASSERT_NE(outline->currentItem(), nullptr);
+        EXPECT_EQ(outline->currentItem()->data(0, Qt::UserRole).toInt(), c.page - 1);
+    }
+}
+
+TEST_F(Preview, CtrlWheelStepsThroughTheZoomChoices) {
+    LongReport r(100);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    auto* pages = qobject_cast<QAbstractScrollArea*>(v->verticalBar()->parentWidget()->parentWidget());
+    ASSERT_NE(pages, nullptr);
+    QWidget* viewport = pages->viewport();
+    const QPoint at = viewport->rect().center();
+    auto wheel = [&](int dy) {
+        QWheelEvent e(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &e);
+    };
+    const int scrolled = v->verticalBar()->value();
+    wheel(-120);
+    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 1);
+    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsWholePage);
+    wheel(-120);
+    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 2);
+    EXPECT_EQ(v->zoomPercentage(), 100);
+    wheel(120);
+    wheel(120);
+    wheel(120); // stays on the first choice
+    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 0);
+    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPageWidth);
+    EXPECT_EQ(v->verticalBar()->value(), scrolled);
 }
 
 // --- the viewer beside the pages ------------------------------------------------------
