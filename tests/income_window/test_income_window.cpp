@@ -17,7 +17,10 @@
 #include "report/report_generator.h"
 #include "talmo/server/server.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -421,12 +424,13 @@ TEST_P(IncomeWindow, EmptyOrInvalidDatesAreRefusedWithTheFocusInTheirEditor) {
         const char* fim;
         bool inicial; // the refused editor
         const char* says;
+        bool format; // the message asks for the format (not for a day that does not exist)
     } cases[] = {
-        {"", "31122025", true, "Informe a data inicial no formato dd/mm/aaaa."},
-        {"01012025", "", false, "Informe a data final no formato dd/mm/aaaa."},
-        {"31022025", "31122025", true, "31/02/2025"},
-        {"01012025", "3112", false, "31/12/"},
-        {"", "", true, "data inicial"},
+        {"", "31122025", true, "Informe a data inicial no formato dd/mm/aaaa.", true},
+        {"01012025", "", false, "Informe a data final no formato dd/mm/aaaa.", true},
+        {"31022025", "31122025", true, "A data inicial 31/02/2025 não é uma data válida.", false},
+        {"01012025", "3112", false, "\"31/12/\" está incompleta", true},
+        {"", "", true, "data inicial", true},
     };
     auto& w = open();
     for (const auto& c : cases) {
@@ -439,9 +443,8 @@ TEST_P(IncomeWindow, EmptyOrInvalidDatesAreRefusedWithTheFocusInTheirEditor) {
         click(w.B_Visualiza);
         ASSERT_EQ(seen_.messages.size(), 1u);
         EXPECT_EQ(seen_.messages[0].type, app::MessageType::Warning);
-        EXPECT_TRUE(seen_.messages[0].text.contains(QString::fromLatin1(c.says)))
-            << seen_.messages[0].text.toStdString();
-        EXPECT_TRUE(seen_.messages[0].text.contains(QStringLiteral("dd/mm/aaaa")));
+        EXPECT_TRUE(seen_.messages[0].text.contains(QString::fromUtf8(c.says))) << seen_.messages[0].text.toStdString();
+        EXPECT_EQ(seen_.messages[0].text.contains(QStringLiteral("formato dd/mm/aaaa")), c.format);
         EXPECT_EQ(w.focusWidget(), c.inicial ? w.Edt_DataInicial : w.Edt_DataFinal);
         EXPECT_FALSE(w.Qr_Relatorio->active());
         EXPECT_EQ(seen_.previews, 0);
@@ -505,3 +508,51 @@ TEST_P(IncomeWindow, AClickWhileARunIsGoingOnIsRefused) {
 }
 
 } // namespace
+
+// --- the date editor on its own ---------------------------------------------------------
+
+TEST(DateEditor, AnEmptyEditorFillsFromItsFirstPlaceWhereverItIsClickedOrPasted) {
+    QWidget window;
+    auto* editor = new income::TDateEdit(&window);
+    editor->setGeometry(10, 10, 122, 21);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Typed after a click at the start, the middle or the end of an empty editor.
+    for (int x : {3, 60, 115}) {
+        SCOPED_TRACE(x);
+        editor->clearDate();
+        editor->clearFocus();
+        QTest::mouseClick(editor, Qt::LeftButton, {}, QPoint(x, 10));
+        QTest::keyClicks(editor, QStringLiteral("01012025"));
+        EXPECT_EQ(editor->text(), QStringLiteral("01/01/2025"));
+        EXPECT_EQ(editor->date(), QDate(2025, 1, 1));
+    }
+
+    // Pasted with Ctrl+V into an empty editor, caret anywhere.
+    const struct {
+        const char* clipboard;
+        const char* shows;
+    } pastes[] = {
+        {"01/01/2025", "01/01/2025"}, {"01012025", "01/01/2025"}, {" 1/2/2025 ", "01/02/2025"},
+        {"3112", "31/12/____"},       {"janeiro", "__/__/____"},  {"010120251", "__/__/____"},
+    };
+    for (const auto& p : pastes) {
+        SCOPED_TRACE(p.clipboard);
+        editor->clearDate();
+        editor->setFocus();
+        editor->setCursorPosition(5);
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(p.clipboard));
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(editor->displayText(), QString::fromLatin1(p.shows));
+    }
+
+    // Alt+Down and F4 open the calendar.
+    for (auto [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+        editor->setFocus();
+        QTest::keyClick(editor, key, Qt::KeyboardModifiers(mods));
+        ASSERT_NE(editor->calendar(), nullptr);
+        EXPECT_TRUE(editor->calendar()->isVisible());
+        editor->calendar()->hide();
+    }
+}

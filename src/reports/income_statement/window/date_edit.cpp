@@ -4,9 +4,13 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
-#include <QVBoxLayout>
+#include <QRegularExpression>
+#include <QTimer>
 
 namespace talmo::income {
 
@@ -57,7 +61,93 @@ bool TDateEdit::isBlank() const {
     return true;
 }
 
+bool TDateEdit::isComplete() const {
+    int digits = 0;
+    for (QChar c : text())
+        digits += c.isDigit() ? 1 : 0;
+    return digits == 8;
+}
+
 void TDateEdit::clearDate() { setText(QString()); }
+
+void TDateEdit::caretToStartIfBlank() {
+    if (isBlank()) {
+        deselect();
+        setCursorPosition(0);
+    }
+}
+
+// The mask keeps the caret where the click fell; in an empty editor digits
+// typed from there would drop off its end, so it starts at the first place.
+void TDateEdit::mousePressEvent(QMouseEvent* event) {
+    QLineEdit::mousePressEvent(event);
+    caretToStartIfBlank();
+}
+
+void TDateEdit::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    caretToStartIfBlank();
+}
+
+void TDateEdit::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    // The line edit selects or places the caret after this returns.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus())
+            caretToStartIfBlank();
+    });
+}
+
+void TDateEdit::keyPressEvent(QKeyEvent* event) {
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    if (event->key() == Qt::Key_F4 || (alt && event->key() == Qt::Key_Down)) {
+        dropDown();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteClipboard();
+        return;
+    }
+    if (!event->text().isEmpty() && event->text().at(0).isDigit())
+        caretToStartIfBlank();
+    QLineEdit::keyPressEvent(event);
+}
+
+void TDateEdit::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu();
+    // Paste goes through the date rule, as Ctrl+V does.
+    if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this, &TDateEdit::pasteClipboard);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void TDateEdit::pasteClipboard() {
+    if (isReadOnly())
+        return;
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+bool TDateEdit::pasteText(const QString& text) {
+    const QString t = text.trimmed();
+    QString digits;
+    static const QRegularExpression separated(QStringLiteral("^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4})$"));
+    static const QRegularExpression plain(QStringLiteral("^\\d{1,8}$"));
+    if (const auto m = separated.match(t); m.hasMatch())
+        digits = m.captured(1).rightJustified(2, u'0') + m.captured(2).rightJustified(2, u'0') + m.captured(3);
+    else if (plain.match(t).hasMatch())
+        digits = t;
+    else
+        return false; // not a date: the editor keeps what it had
+    const QString filled = digits.leftJustified(8, u'_');
+    setText(filled.left(2) + u'/' + filled.mid(2, 2) + u'/' + filled.mid(4));
+    // The caret after the last digit placed.
+    const int n = int(digits.size());
+    setCursorPosition(n <= 2 ? n : n <= 4 ? n + 1 : n + 2);
+    return true;
+}
 
 void TDateEdit::dropDown() {
     if (!calendar_) {
@@ -75,6 +165,9 @@ void TDateEdit::dropDown() {
             setFocus();
         });
     }
+    // The calendar speaks the module's language (the first day of the week too).
+    calendar_->setLocale(QLocale());
+    calendar_->setFirstDayOfWeek(QLocale().firstDayOfWeek());
     const QDate current = date();
     calendar_->setSelectedDate(current.isValid() ? current : QDate::currentDate());
     calendar_->adjustSize();

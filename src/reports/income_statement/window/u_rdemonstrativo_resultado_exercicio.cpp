@@ -158,10 +158,15 @@ QDate TF_RDemonstrativoResultadoExercicio::requireDate(TDateEdit* editor, const 
     const QDate date = editor->date();
     if (date.isValid())
         return date;
-    const QString text = editor->isBlank()
-                             ? QStringLiteral("Informe a data %1 no formato dd/mm/aaaa.").arg(which)
-                             : QStringLiteral("A data %1 \"%2\" não é válida. Informe-a no formato dd/mm/aaaa.")
-                                   .arg(which, editor->text());
+    // Say what is wrong: nothing typed, digits missing, or no such day.
+    QString typed = editor->text();
+    typed.remove(u'_');
+    const QString text = editor->isBlank() ? QStringLiteral("Informe a data %1 no formato dd/mm/aaaa.").arg(which)
+                         : editor->isComplete()
+                             ? QStringLiteral("A data %1 %2 não é uma data válida.").arg(which, typed)
+                             : QStringLiteral("A data %1 \"%2\" está incompleta: informe-a no "
+                                              "formato dd/mm/aaaa.")
+                                   .arg(which, typed);
     app::Application::instance().messageDlg(text, app::MessageType::Warning, app::mbOK);
     editor->setFocus();
     throw SilentAbort();
