@@ -17,13 +17,17 @@
 #include "report/report_generator.h"
 #include "talmo/server/server.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -381,6 +385,60 @@ TEST_P(IncomeWindow, PrintSendsTheSameReportToThePrinter) {
                              QStringLiteral("Objeto de Custo"),
                              brazilian(w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat())})
         EXPECT_TRUE(text.contains(s)) << s.toStdString();
+}
+
+TEST_P(IncomeWindow, APrintThatFailsIsToldACancelledOneIsSilentAndThePdfCarriesTheTitle) {
+    const QString title = QString::fromUtf8("Demonstrativo do Resultado do Exercício");
+    QTemporaryDir dir;
+    const struct {
+        const char* name;
+        QString file; // empty: the dialog is shown and cancelled
+        bool told;
+    } cases[] = {
+        {"a file in a folder that does not exist", dir.filePath(QStringLiteral("nao/existe/dre.pdf")), true},
+        {"the dialog cancelled", QString(), false},
+        {"a file that can be written", dir.filePath(QStringLiteral("dre.pdf")), false},
+    };
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_.failures.clear();
+        QString proposed;
+        TF_RDemonstrativoResultadoExercicio::setPrintOptionsHook([&](report::PrintOptions& o) {
+            o.showDialog = c.file.isEmpty();
+            o.outputFile = c.file;
+        });
+        std::function<void()> cancelDialog = [&] {
+            if (auto* d = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                proposed = d->printer()->outputFileName();
+                d->reject();
+            } else
+                QTimer::singleShot(20, cancelDialog);
+        };
+        if (c.file.isEmpty())
+            QTimer::singleShot(0, cancelDialog);
+        click(w.B_Imprime);
+        ASSERT_EQ(seen_.failures.size(), c.told ? 1 : 0) << seen_.failures.join(u'\n').toStdString();
+        if (c.told) {
+            EXPECT_TRUE(seen_.failures[0].startsWith(QString::fromUtf8("Não foi possível imprimir")))
+                << seen_.failures[0].toStdString();
+        }
+        if (c.file.isEmpty()) {
+            EXPECT_TRUE(proposed.endsWith(u'/' + title + QStringLiteral(".pdf"))) << proposed.toStdString();
+        }
+        EXPECT_FALSE(w.busy());
+    }
+    // The PDF's title is the report's, not the engine's default.
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdfinfo.isEmpty())
+        return;
+    QProcess p;
+    p.start(pdfinfo, {dir.filePath(QStringLiteral("dre.pdf"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + QRegularExpression::escape(title))))
+        << info.toStdString();
 }
 
 TEST_P(IncomeWindow, APeriodWithoutRowsTellsSoAndKeepsThePreviousFigures) {

@@ -309,13 +309,25 @@ void TF_Preview::FormShow(QObject*) {
     AdrockComboBox1->setCurrentIndex(0);
 }
 
-void TF_Preview::SpeedButton1Click(QObject*) { ppViewer1->print(); }
+namespace {
+
+// A cancelled dialog prints nothing and says nothing; a printer or file that
+// cannot be written is told.
+void printThrough(report::ReportViewer* viewer) {
+    if (viewer->printPages() == report::PrintResult::Failed)
+        throw Failure(
+            QStringLiteral("Não foi possível imprimir: a impressora ou o arquivo de saída não pôde ser aberto."));
+}
+
+} // namespace
+
+void TF_Preview::SpeedButton1Click(QObject*) { printThrough(ppViewer1); }
 void TF_Preview::SpeedButton2Click(QObject*) { close(); }
 void TF_Preview::SpeedButton3Click(QObject*) { ppViewer1->firstPage(); }
 void TF_Preview::SpeedButton4Click(QObject*) { ppViewer1->priorPage(); }
 void TF_Preview::SpeedButton5Click(QObject*) { ppViewer1->nextPage(); }
 void TF_Preview::SpeedButton6Click(QObject*) { ppViewer1->lastPage(); }
-void TF_Preview::B_ImprimeClick(QObject*) { ppViewer1->print(); }
+void TF_Preview::B_ImprimeClick(QObject*) { printThrough(ppViewer1); }
 void TF_Preview::B_SairClick(QObject*) { close(); }
 void TF_Preview::Imprime1Click(QObject*) { B_Imprime->click(); }
 void TF_Preview::Irparapgina1Click(QObject*) { NumEdit1->setFocus(Qt::ShortcutFocusReason); }

@@ -1,5 +1,6 @@
 #include "report_devices.h"
 
+#include <QDir>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -7,6 +8,8 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardPaths>
+#include <algorithm>
 #include <cmath>
 
 namespace talmo::report {
@@ -25,6 +28,23 @@ void setupWriter(QPdfWriter& w, const QSizeF& paperDots, Orientation o, const QS
     w.setTitle(opt.title.isEmpty() ? title : opt.title);
     if (!opt.creator.isEmpty())
         w.setCreator(opt.creator);
+}
+
+// The file the print dialog proposes: the document's name in the user's
+// documents folder. The name never leaves that folder.
+QString proposedFile(const QString& documentName) {
+    QString name = documentName.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = u'_';
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    if (name.isEmpty())
+        name = QStringLiteral("Report");
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 
 // The PDF engine does not report failed writes: the file we own does.
@@ -91,6 +111,10 @@ bool printDocument(const PreparedDocument& doc, QPrinter& printer, int fromPage,
 }
 
 bool printDocument(const PreparedDocument& doc, const PrintOptions& o) {
+    return printDocumentResult(doc, o) == PrintResult::Printed;
+}
+
+PrintResult printDocumentResult(const PreparedDocument& doc, const PrintOptions& o) {
     QPrinter printer(QPrinter::HighResolution);
     if (!o.printerName.isEmpty())
         printer.setPrinterName(o.printerName);
@@ -99,6 +123,8 @@ bool printDocument(const PreparedDocument& doc, const PrintOptions& o) {
         printer.setOutputFileName(o.outputFile);
     }
     setupPrinter(printer, doc);
+    if (o.showDialog && o.outputFile.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat)
+        printer.setOutputFileName(proposedFile(doc.documentName()));
     printer.setCopyCount(std::max(1, o.copies));
     if (o.fromPage > 0 || o.toPage > 0) {
         printer.setPrintRange(QPrinter::PageRange);
@@ -110,21 +136,28 @@ bool printDocument(const PreparedDocument& doc, const PrintOptions& o) {
         dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
         dialog.setMinMax(1, std::max(1, doc.pageCount()));
         if (dialog.exec() != QDialog::Accepted)
-            return false;
+            return PrintResult::Cancelled;
     }
     int from = 0, to = 0;
     if (printer.printRange() == QPrinter::PageRange) {
         from = printer.fromPage();
         to = printer.toPage();
     }
-    return printDocument(doc, printer, from, to);
+    const int last = to > 0 ? std::min(to, doc.pageCount()) : doc.pageCount();
+    if (std::max(from, 1) > last)
+        return PrintResult::Cancelled;
+    return printDocument(doc, printer, from, to) ? PrintResult::Printed : PrintResult::Failed;
 }
 
 bool printReport(Report& report, const PrintOptions& options) {
+    return printReportResult(report, options) == PrintResult::Printed;
+}
+
+PrintResult printReportResult(Report& report, const PrintOptions& options) {
     auto doc = generateReport(report);
     if (doc->wasCancelled())
-        return false;
-    return printDocument(*doc, options);
+        return PrintResult::Cancelled;
+    return printDocumentResult(*doc, options);
 }
 
 bool exportPdf(Report& report, const QString& fileName, const PdfOptions& options) {

@@ -37,11 +37,18 @@ TALMO_REPORT_API void setupPrinter(QPrinter& printer, const PreparedDocument& do
 // Paints pages fromPage..toPage (1-based, 0 = open end) on a printer that is
 // set up; copies the printer cannot make itself are painted again.
 TALMO_REPORT_API bool printDocument(const PreparedDocument& doc, QPrinter& printer, int fromPage = 0, int toPage = 0);
+// What became of a print: done, given up (the dialog cancelled, no page in
+// the range) or failed (the printer or the file could not be opened or written).
+enum class PrintResult { Printed, Cancelled, Failed };
+
 // Sets up a printer from the options, shows the print dialog if asked
-// (false when the user cancels it) and prints.
+// (false when the user cancels it) and prints. The dialog proposes the
+// document's name as the file name in the user's documents folder.
 TALMO_REPORT_API bool printDocument(const PreparedDocument& doc, const PrintOptions& options);
+TALMO_REPORT_API PrintResult printDocumentResult(const PreparedDocument& doc, const PrintOptions& options);
 // Generates every page and prints them.
 TALMO_REPORT_API bool printReport(Report& report, const PrintOptions& options);
+TALMO_REPORT_API PrintResult printReportResult(Report& report, const PrintOptions& options);
 
 struct TALMO_REPORT_API PdfOptions {
     QString title;

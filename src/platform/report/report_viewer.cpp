@@ -526,22 +526,24 @@ QString ReportViewer::statusText() const { return d->status; }
 
 void ReportViewer::setPrintHandler(PrintHandler handler) { d->printHandler = std::move(handler); }
 
-bool ReportViewer::print() {
+bool ReportViewer::print() { return printPages() == PrintResult::Printed; }
+
+PrintResult ReportViewer::printPages() {
     if (!d->job)
         printToDevices();
     if (!d->job)
-        return false;
+        return PrintResult::Cancelled;
     finishGeneration();
     const PreparedDocument& doc = d->job->document();
     if (doc.pageCount() == 0)
-        return false;
+        return PrintResult::Cancelled;
     if (d->printHandler)
-        return d->printHandler(doc, this);
+        return d->printHandler(doc, this) ? PrintResult::Printed : PrintResult::Cancelled;
     PrintOptions options;
     options.showDialog = true;
     options.parent = this;
     options.allowPrintToFile = true;
-    return printDocument(doc, options);
+    return printDocumentResult(doc, options);
 }
 
 } // namespace talmo::report

@@ -15,6 +15,7 @@
 // few images are cached. Its words come from setTexts(), else from the
 // report's locale.
 #include "prepared_document.h"
+#include "report_devices.h"
 #include "report_global.h"
 #include "report_texts.h"
 
@@ -141,6 +142,8 @@ public:
     // Prints every page through the engine's print dialog (finishing the
     // generation first). Returns false when nothing was printed.
     bool print();
+    // The same, telling a cancel from a printer or file that failed.
+    PrintResult printPages();
     // Replaces the print dialog and printer (tests, scripts).
     using PrintHandler = std::function<bool(const PreparedDocument&, QWidget* parent)>;
     void setPrintHandler(PrintHandler handler);

@@ -23,6 +23,8 @@ TF_RDemonstrativoResultadoExercicio::PrintOptionsHook& printOptionsHook() {
     return hook;
 }
 
+const QString kReportTitle = QStringLiteral("Demonstrativo do Resultado do Exercício");
+
 // The company code as the statements bind it. Nothing chosen is no number.
 double companyCode(const QVariant& key) {
     const QString text = key.isNull() ? QString() : key.toString().trimmed();
@@ -41,7 +43,7 @@ void TF_RDemonstrativoResultadoExercicio::setPrintOptionsHook(PrintOptionsHook h
 
 TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(QWidget* parent) : TF_Print_Form5(parent) {
     setObjectName(QStringLiteral("F_RDemonstrativoResultadoExercicio"));
-    setWindowTitle(QStringLiteral("Demonstrativo do Resultado do Exercício"));
+    setWindowTitle(kReportTitle);
     setFixedSize(622, 198);
 
     // The five statements belong to the window, each with its data source.
@@ -190,6 +192,8 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     }
 
     ppReport_->setHeader(headerValues());
+    // The print dialog's file and the PDF are named after the report.
+    ppReport_->report().setDocumentName(kReportTitle);
     ppReport_->applyRunSettings(p.byCostObject);
 
     if (Sender == B_Imprime) {
@@ -201,8 +205,10 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
         options.allowPrintToFile = allowPrintToFile_;
         if (printOptionsHook())
             printOptionsHook()(options);
-        // A cancelled print dialog prints nothing.
-        report::printReport(ppReport_->report(), options);
+        // A cancelled print dialog prints nothing and says nothing.
+        if (report::printReportResult(ppReport_->report(), options) == report::PrintResult::Failed)
+            throw Failure(
+                QStringLiteral("Não foi possível imprimir: a impressora ou o arquivo de saída não pôde ser aberto."));
         return;
     }
     device_ = Device::Screen;
