@@ -9,6 +9,7 @@ PACKAGES=(
   googletest libgtest-dev clang-tidy clang-format
   postgresql-15 postgresql-client-15
   fonts-liberation poppler-utils xvfb xauth tzdata
+  qt6-translations-l10n
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "data/query.h"
+#include "lang/qt_translations.h"
 #include "session_sql.h"
 #include "settings.h"
 #include "u_talmo.h"
@@ -119,6 +120,9 @@ TDataModule_Library::TDataModule_Library(QObject* owner) : QObject(owner) {
     siLangDispatcher_Main->setLangNames(
         {QStringLiteral("Portuguese"), QStringLiteral("Spanish"), QStringLiteral("English")});
     siLangDispatcher_Main->setPath(QStringLiteral("DataModule_Library.siLangDispatcher_Main"));
+    // Qt's own dialogs follow the dispatcher: Portuguese, Spanish, English.
+    new lang::QtTranslations(siLangDispatcher_Main, {{1, QStringLiteral("pt_BR")}, {2, QStringLiteral("es")}},
+                             siLangDispatcher_Main);
 
     Database1 = new data::Database(this);
     Database1->setObjectName(QStringLiteral("Database1"));

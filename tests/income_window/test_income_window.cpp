@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -116,6 +117,9 @@ protected:
         database_->setAliasName(QStringLiteral("Data_Base"));
         database_->setHandle(host_.get());
 
+        // The user's remembered choices live in a folder of this test.
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir_.path());
+
         auto& app = app::Application::instance();
         app.setMessageHook([this](const app::MessageRequest& r) {
             seen_.messages.push_back(r);
@@ -185,6 +189,7 @@ protected:
     }
 
     DemoDatabase* demo_ = nullptr;
+    QTemporaryDir settingsDir_;
     std::unique_ptr<data::Connection> host_;
     std::unique_ptr<data::Database> database_;
     TF_RDemonstrativoResultadoExercicio* window_ = nullptr;
@@ -439,6 +444,26 @@ TEST_P(IncomeWindow, APrintThatFailsIsToldACancelledOneIsSilentAndThePdfCarriesT
     const QString info = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+") + QRegularExpression::escape(title))))
         << info.toStdString();
+}
+
+TEST_P(IncomeWindow, TheLastPeriodAndCostObjectChoiceAreOfferedNextTimeTheCompanyComesFromTheSession) {
+    auto& first = open();
+    EXPECT_TRUE(first.Edt_DataInicial->isBlank()); // a new user
+    EXPECT_TRUE(first.Edt_DataFinal->isBlank());
+    EXPECT_FALSE(first.ChkBxQuebrarObjetoCusto->isChecked());
+    typePeriod(QStringLiteral("01022025"), QStringLiteral("30042025"));
+    first.ChkBxQuebrarObjetoCusto->setChecked(true);
+    click(first.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 1);
+    delete window_;
+    window_ = nullptr;
+
+    setCompany(2);
+    auto& next = open();
+    EXPECT_EQ(next.Edt_DataInicial->date(), QDate(2025, 2, 1));
+    EXPECT_EQ(next.Edt_DataFinal->date(), QDate(2025, 4, 30));
+    EXPECT_TRUE(next.ChkBxQuebrarObjetoCusto->isChecked());
+    EXPECT_EQ(next.cbxEmpresa->keyValue().toInt(), 2);
 }
 
 TEST_P(IncomeWindow, APeriodWithoutRowsTellsSoAndKeepsThePreviousFigures) {

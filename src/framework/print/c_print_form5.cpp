@@ -1,5 +1,7 @@
 #include "c_print_form5.h"
 
+#include "popup_keys.h"
+
 #include <lang/lang_dispatcher.h>
 
 #include <QAbstractItemView>
@@ -57,6 +59,8 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent)
     // Key preview: the window sees every key before the focused control. It
     // watches its own controls only, including those added later.
     watchKeys(this);
+    // An open drop-down list or calendar takes its keys before the window's shortcuts.
+    keysGoToOpenPopupsFirst(this);
 }
 
 void TF_Print_Form5::watchKeys(QObject* object) {
@@ -73,12 +77,12 @@ TF_Print_Form5::~TF_Print_Form5() {
 
 QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption, const QString& hint,
                                         ToolbarGlyph glyph) {
-    auto* b = new QToolButton(ToolBar1);
+    auto* b = new ToolbarButton(ToolBar1);
     b->setObjectName(QLatin1String(name));
     b->setText(caption);
     b->setToolTip(hint);
     b->setIcon(toolbarGlyph(glyph));
-    b->setIconSize(QSize(10, 10));
+    b->setIconSize(QSize(ToolbarButton::kGlyphSize, ToolbarButton::kGlyphSize));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
     b->setFixedSize(65, 26);
@@ -196,8 +200,12 @@ void TF_Print_Form5::buildTranslations() {
     add(kDialogTexts, "Help", "&Help", "&Ayudar", "&Help");
 
     t->link(QString::fromLatin1(kDispatcherPath));
-    if (lang::LangDispatcher* d = t->dispatcher())
+    if (lang::LangDispatcher* d = t->dispatcher()) {
         connect(d, &lang::LangDispatcher::activeLanguageChanged, this, [this](int l) { applyDialogTexts(l); });
+        // The captions follow the language as soon as a window carries them,
+        // not only after a change.
+        applyDialogTexts(d->activeLanguage());
+    }
 }
 
 void TF_Print_Form5::applyDialogTexts(int language) {
@@ -348,6 +356,8 @@ void TF_Print_Form5::showEvent(QShowEvent* event) {
                 move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
         }
         app::Application::instance().guard([this] { FormShow(this); });
+        // The control that has the focus shows it from the start, as after a Tab.
+        setAttribute(Qt::WA_KeyboardFocusChange);
     }
     QDialog::showEvent(event);
 }

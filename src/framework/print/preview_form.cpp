@@ -88,7 +88,7 @@ QToolButton* TF_Preview::makeSpeedButton(QWidget* parent, const char* name, int 
     auto* b = new QToolButton(parent);
     b->setObjectName(QLatin1String(name));
     b->setToolTip(hint);
-    b->setIcon(toolbarGlyph(glyph, 16, kPenWidth));
+    b->setIcon(toolbarGlyph(glyph, 16, kPenWidth, palette().color(QPalette::Window)));
     b->setIconSize(QSize(16, 16));
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus);
@@ -114,7 +114,7 @@ void TF_Preview::buildLayout() {
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
         b->setToolTip(hint);
-        b->setIcon(toolbarGlyph(glyph, 24, kPenWidth));
+        b->setIcon(toolbarGlyph(glyph, 24, kPenWidth, palette().color(QPalette::Window)));
         b->setIconSize(QSize(24, 24));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setAutoRaise(true);
@@ -275,6 +275,8 @@ void TF_Preview::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     handle([&] { FormShow(this); });
+    // The page box shows its focus from the start, as after a Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
     NumEdit1->setFocus(Qt::ActiveWindowFocusReason);
 }
 

@@ -3,16 +3,22 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace talmo::framework {
 
-QIcon toolbarGlyph(ToolbarGlyph glyph, int size, qreal penWidth) {
-    QPixmap pm(size, size);
+namespace {
+
+QPixmap drawGlyph(ToolbarGlyph glyph, int size, qreal ratio, qreal penWidth, const QColor& background) {
+    QPixmap pm(int(size * ratio), int(size * ratio));
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
-    const QColor navy(0, 0, 128);
+    // Navy reads on white; on a dark theme's bars a light blue does.
+    const QColor navy = background.lightness() < 128 ? QColor(150, 185, 255) : QColor(0, 0, 128);
     p.setPen(QPen(navy, penWidth));
     auto triangle = [&](double x, bool left) {
         QPainterPath path;
@@ -75,7 +81,36 @@ QIcon toolbarGlyph(ToolbarGlyph glyph, int size, qreal penWidth) {
         p.fillRect(QRectF(11.2, 3, 1.8, 10), navy);
         break;
     }
-    return QIcon(pm);
+    return pm;
+}
+
+} // namespace
+
+QIcon toolbarGlyph(ToolbarGlyph glyph, int size, qreal penWidth, const QColor& background) {
+    QIcon icon;
+    for (qreal ratio : {1.0, 2.0})
+        icon.addPixmap(drawGlyph(glyph, size, ratio, penWidth, background));
+    return icon;
+}
+
+void ToolbarButton::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    // The style draws the flat panel (hover, pressed); glyph and caption are ours.
+    opt.text.clear();
+    opt.icon = QIcon();
+    p.drawComplexControl(QStyle::CC_ToolButton, opt);
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    const QPixmap glyph = icon().pixmap(QSize(kGlyphSize, kGlyphSize), devicePixelRatio(), mode);
+    const int shift = isDown() ? 1 : 0;
+    p.drawPixmap((width() - kGlyphSize) / 2 + shift, shift, glyph);
+    // The caption's top overlaps the glyph's empty bottom row, so both fit.
+    const QRect caption(shift, kGlyphSize - 3 + shift, width(), height() - kGlyphSize + 3);
+    const int mnemonic =
+        style()->styleHint(QStyle::SH_UnderlineShortcut, &opt, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
+    p.drawItemText(caption, Qt::AlignHCenter | Qt::AlignTop | mnemonic, palette(), isEnabled(), text(),
+                   QPalette::ButtonText);
 }
 
 } // namespace talmo::framework

@@ -1,7 +1,9 @@
 #pragma once
 // The small navy pictures of the print windows' tool bars, drawn in one place
 // so that every window shows the same picture for the same action.
+#include <QColor>
 #include <QIcon>
+#include <QToolButton>
 
 namespace talmo::framework {
 
@@ -18,8 +20,20 @@ enum class ToolbarGlyph {
     Last,             // two triangles pointing right and a bar
 };
 
-// The glyph drawn on a 16-unit grid and scaled to size pixels; the pen width
-// is in grid units. The disabled state comes from QIcon.
-QIcon toolbarGlyph(ToolbarGlyph glyph, int size = 16, qreal penWidth = 1.5);
+// The glyph drawn on a 16-unit grid and scaled to size pixels (also at twice
+// that for dense screens); the pen width is in grid units. Navy on a light
+// background, a light blue on a dark one. The disabled state comes from QIcon.
+QIcon toolbarGlyph(ToolbarGlyph glyph, int size = 16, qreal penWidth = 1.5, const QColor& background = Qt::white);
+
+// A flat tool-bar button with its glyph above its caption, packed so that a
+// 16-pixel glyph and a one-line caption share a 26-pixel-high button.
+class ToolbarButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+    static constexpr int kGlyphSize = 16;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 } // namespace talmo::framework

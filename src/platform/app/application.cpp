@@ -1,8 +1,12 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace talmo::app {
@@ -77,8 +81,17 @@ int Application::messageDlg(const QString& text, MessageType type, unsigned butt
         if (answer != mrNone)
             return answer;
     }
-    QMessageBox box(ensureMainWindow());
-    box.setText(text);
+    // Over the window that raised it and modal to that window only; without
+    // one on screen, over the module's hidden window and modal to the whole program.
+    QWidget* owner = raisingWindow();
+    QMessageBox box(owner ? owner : ensureMainWindow());
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                       | Qt::WindowCloseButtonHint);
+    box.setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+    // A date such as dd/mm/aaaa never breaks at its slashes.
+    QString shown = text;
+    shown.replace(u'/', QStringLiteral("/\u2060"));
+    box.setText(shown);
     switch (type) {
     case MessageType::Warning:
         box.setIcon(QMessageBox::Warning);
@@ -119,12 +132,41 @@ int Application::messageDlg(const QString& text, MessageType type, unsigned butt
     }
     if (made.isEmpty())
         made.append({box.addButton(dialogTexts_.ok, QMessageBox::AcceptRole), mrOk});
+    // A one-line message reads in one piece: the box is as wide as the line,
+    // within what the screen allows.
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && !text.contains(u'\n')) {
+        // As wide as the box may grow on this screen, less its icon and margins.
+        const int screenWidth = box.screen() ? box.screen()->availableGeometry().width() : 1024;
+        const int limit = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 100;
+        label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(shown) + 8, limit));
+    }
+    if (owner) {
+        // The box takes its final size when shown: centre it then.
+        QTimer::singleShot(0, &box, [&box, owner] {
+            const QRect frame = box.frameGeometry();
+            box.move(box.pos() + owner->frameGeometry().center() - frame.center());
+        });
+    }
     box.exec();
     for (const auto& [button, result] : made) {
         if (box.clickedButton() == button)
             return result;
     }
     return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+QWidget* Application::raisingWindow() const {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activeWindow();
+    if (!w && QApplication::focusWidget())
+        w = QApplication::focusWidget()->window();
+    // A popup (a calendar, a list) belongs to the window it dropped from.
+    while (w && w->windowType() == Qt::Popup && w->parentWidget())
+        w = w->parentWidget()->window();
+    if (!w || !w->isVisible() || w == mainWindow_.data())
+        return nullptr;
+    return w->window();
 }
 
 QWidget* Application::ensureMainWindow() {

@@ -82,6 +82,7 @@ public:
     }
 
     // Standard message dialog; returns the ModalResult of the pressed button.
+    // It opens centred over the window that raised it, modal to that window.
     int messageDlg(const QString& text, MessageType type, unsigned buttons);
     void setMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
 
@@ -121,6 +122,8 @@ public:
 private:
     Application() = default;
     void handleExceptionNoThrow(std::exception_ptr failure) noexcept;
+    // The visible window a message is about: the active modal or active window.
+    QWidget* raisingWindow() const;
     void showDefaultFailure(const QString& text);
 
     FailureHandler failureHandler_;

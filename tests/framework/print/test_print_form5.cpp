@@ -1,15 +1,26 @@
 // TF_Print_Form5: layout, guarded view and print, Enter rule, languages, preview.
 #include <framework/print/c_print_form5.h>
 #include <framework/print/num_edit.h>
+#include <framework/print/toolbar_glyphs.h>
 
 #include <app/application.h>
 #include <lang/lang_dispatcher.h>
+#include <lang/qt_translations.h>
 #include <report/report_template.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -341,3 +352,142 @@ TEST_F(PrintFormTest, WindowFactoryKeepsTheReference) {
 }
 
 } // namespace
+
+// --- dialogs, keys and looks ------------------------------------------------------------
+
+TEST_F(PrintFormTest, AWarningOpensCentredModalToItsWindowInTheLanguageChosenBeforeTheWindow) {
+    const auto savedTexts = Application::instance().dialogTexts();
+    talmo::lang::LangDispatcher dispatcher;
+    dispatcher.setLangNames({"Portuguese", "Spanish", "English"});
+    dispatcher.setPath("DataModule_Library.siLangDispatcher_Main");
+    dispatcher.setActiveLanguage(2); // chosen before any window exists
+    Application::instance().setDialogTexts({});
+    Application::instance().setMessageHook([](const talmo::app::MessageRequest&) { return int(talmo::app::mrNone); });
+    auto* w = open();
+    w->move(300, 200);
+    const QString text = QString::fromUtf8("A data inicial 31/02/2025 não é uma data válida; informe outra no formato "
+                                           "dd/mm/aaaa para continuar.");
+    struct Seen {
+        QString title, label;
+        QWidget* parent = nullptr;
+        Qt::WindowModality modality = Qt::NonModal;
+        Qt::WindowFlags flags;
+        QPoint centre;
+        int lines = 0;
+    } seen;
+    std::function<void()> look = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(20, look);
+            return;
+        }
+        QTest::qWait(50); // placed once shown
+        seen.title = box->windowTitle();
+        seen.parent = box->parentWidget();
+        seen.modality = box->windowModality();
+        seen.flags = box->windowFlags();
+        seen.centre = box->frameGeometry().center();
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        seen.label = label->text();
+        seen.lines = label->height() / label->fontMetrics().lineSpacing();
+        box->buttons().first()->click();
+    };
+    w->during = [&] {
+        QTimer::singleShot(0, look);
+        Application::instance().messageDlg(text, talmo::app::MessageType::Warning, talmo::app::mbOK);
+    };
+    QTest::mouseClick(w->B_Visualiza, Qt::LeftButton);
+    EXPECT_EQ(seen.title, QStringLiteral("Advertencia"));
+    EXPECT_EQ(seen.parent, w);
+    EXPECT_EQ(seen.modality, Qt::WindowModal);
+    EXPECT_FALSE(seen.flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_LE((seen.centre - w->frameGeometry().center()).manhattanLength(), 4);
+    EXPECT_EQ(seen.lines, 1) << seen.label.toStdString();
+    EXPECT_EQ(QString(seen.label).remove(QChar(0x2060)), text);
+    Application::instance().setDialogTexts(savedTexts);
+}
+
+TEST_F(PrintFormTest, AnOpenDropDownTakesEscBeforeTheWindowsShortcut) {
+    auto* w = open();
+    auto* list = new QComboBox(w);
+    list->addItems({"um", "dois"});
+    list->setGeometry(10, 60, 120, 22);
+    list->show();
+    int closed = 0;
+    auto* esc = new QAction(w);
+    esc->setShortcut(QKeySequence(Qt::Key_Escape));
+    w->addAction(esc);
+    QObject::connect(esc, &QAction::triggered, w, [&] { ++closed; });
+    list->setFocus();
+    list->showPopup();
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(closed, 0);
+    QTest::keyClick(list, Qt::Key_Escape); // nothing open: the shortcut's turn
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(PrintFormTest, ToolbarGlyphsAreLegibleOnLightAndDarkBarsAndTheFocusShowsAtOnce) {
+    auto* w = open();
+    EXPECT_TRUE(w->testAttribute(Qt::WA_KeyboardFocusChange));
+    // The ink of each visible button's glyph spans at least 12 of its 16 pixels.
+    for (QToolButton* b : {w->B_Visualiza, w->B_Imprime, w->B_Sair}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_GE(b->iconSize().height(), 16);
+        const QImage shot = b->grab().toImage();
+        int top = shot.height(), bottom = -1;
+        for (int y = 0; y < 16 && y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.blue() > 90 && c.red() < 90 && c.green() < 90) { // navy ink
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        EXPECT_GE(bottom - top + 1, 12);
+    }
+    // On a dark bar the glyph is light.
+    const QImage dark = talmo::framework::toolbarGlyph(talmo::framework::ToolbarGlyph::Exit, 16, 1.5, Qt::black)
+                            .pixmap(16, 16)
+                            .toImage();
+    int light = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if (QColor::fromRgba(dark.pixel(x, y)).alpha() > 200
+                && QColor::fromRgba(dark.pixel(x, y)).lightness() > 150)
+                ++light;
+    EXPECT_GT(light, 10);
+}
+
+TEST(QtTranslations, QtsOwnTextsAndTheWeekFollowTheDispatcher) {
+    ASSERT_TRUE(QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_pt_BR.qm"));
+    const QLocale before;
+    talmo::lang::LangDispatcher dispatcher;
+    QDialogButtonBox buttons(QDialogButtonBox::Close);
+    {
+        talmo::lang::QtTranslations qt(&dispatcher, {{1, "pt_BR"}, {2, "es"}});
+        const struct {
+            int language;
+            const char* close;
+            Qt::DayOfWeek firstDay;
+        } cases[] = {
+            {1, "Fechar", Qt::Sunday},
+            {2, "Cerrar", Qt::Monday},
+            {3, "Close", Qt::Sunday},
+            {1, "Fechar", Qt::Sunday},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.language);
+            dispatcher.setActiveLanguage(c.language);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+            EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), QString::fromUtf8(c.close));
+            QCalendarWidget calendar;
+            EXPECT_EQ(calendar.firstDayOfWeek(), c.firstDay);
+        }
+    }
+    // Gone with the module: Qt's English and the locale from before.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Close)->text(), QStringLiteral("Close"));
+    EXPECT_EQ(QLocale(), before);
+}

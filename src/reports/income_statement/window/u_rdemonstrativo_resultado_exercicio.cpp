@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QSettings>
 #include <QToolButton>
 
 namespace talmo::income {
@@ -24,6 +25,13 @@ TF_RDemonstrativoResultadoExercicio::PrintOptionsHook& printOptionsHook() {
 }
 
 const QString kReportTitle = QStringLiteral("Demonstrativo do Resultado do Exercício");
+
+// The last period and cost-object choice, per user of the machine; the
+// company always comes from the session.
+QSettings choices() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("talmo"),
+                     QStringLiteral("demonstrativo_resultado"));
+}
 
 // The company code as the statements bind it. Nothing chosen is no number.
 double companyCode(const QVariant& key) {
@@ -138,6 +146,21 @@ void TF_RDemonstrativoResultadoExercicio::FormShow(QObject* Sender) {
     if (!Q_Empresa->active())
         Q_Empresa->open();
     cbxEmpresa->setKeyValue(shell::GetEmpresaAtual());
+    restoreChoices();
+}
+
+void TF_RDemonstrativoResultadoExercicio::restoreChoices() {
+    const QSettings s = choices();
+    Edt_DataInicial->setDate(QDate::fromString(s.value(QStringLiteral("periodo/inicial")).toString(), Qt::ISODate));
+    Edt_DataFinal->setDate(QDate::fromString(s.value(QStringLiteral("periodo/final")).toString(), Qt::ISODate));
+    ChkBxQuebrarObjetoCusto->setChecked(s.value(QStringLiteral("quebrarObjetoCusto"), false).toBool());
+}
+
+void TF_RDemonstrativoResultadoExercicio::saveChoices(const QDate& start, const QDate& end, bool byCostObject) {
+    QSettings s = choices();
+    s.setValue(QStringLiteral("periodo/inicial"), start.toString(Qt::ISODate));
+    s.setValue(QStringLiteral("periodo/final"), end.toString(Qt::ISODate));
+    s.setValue(QStringLiteral("quebrarObjetoCusto"), byCostObject);
 }
 
 layout::HeaderValues TF_RDemonstrativoResultadoExercicio::headerValues() {
@@ -181,9 +204,12 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     // run leaves the previous run's rows as they were.
     RunParameters p;
     p.company = companyCode(cbxEmpresa->keyValue());
-    p.periodStart = data::dayStart(requireDate(Edt_DataInicial, QStringLiteral("inicial")));
-    p.periodEnd = data::dayStart(requireDate(Edt_DataFinal, QStringLiteral("final")));
+    const QDate start = requireDate(Edt_DataInicial, QStringLiteral("inicial"));
+    const QDate end = requireDate(Edt_DataFinal, QStringLiteral("final"));
+    p.periodStart = data::dayStart(start);
+    p.periodEnd = data::dayStart(end);
     p.byCostObject = ChkBxQuebrarObjetoCusto->isChecked();
+    saveChoices(start, end, p.byCostObject);
 
     // Qr_Relatorio decides: no row, nothing to report.
     if (!figures_->run(p)) {

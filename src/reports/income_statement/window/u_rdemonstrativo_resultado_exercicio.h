@@ -85,6 +85,9 @@ private:
     // What the report's header shows, read from the controls and the session
     // before the report is generated.
     layout::HeaderValues headerValues();
+    // The period and cost-object choice of the user's last run (none: empty dates).
+    void restoreChoices();
+    void saveChoices(const QDate& start, const QDate& end, bool byCostObject);
 
     IncomeFigures* figures_ = nullptr;
     std::unique_ptr<layout::IncomeStatementReport> ppReport_;
