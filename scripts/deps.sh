@@ -8,7 +8,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev
   googletest libgtest-dev clang-tidy clang-format
   postgresql-15 postgresql-client-15
-  fonts-liberation poppler-utils xvfb xauth tzdata
+  fonts-liberation poppler-utils xvfb xauth tzdata python3-openpyxl
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
