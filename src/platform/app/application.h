@@ -48,6 +48,7 @@ struct MessageRequest {
     QString text;
     MessageType type;
     unsigned buttons;
+    QString caption; // empty: the type's
 };
 
 class Application {
@@ -82,7 +83,8 @@ public:
     }
 
     // Standard message dialog; returns the ModalResult of the pressed button.
-    int messageDlg(const QString& text, MessageType type, unsigned buttons);
+    // A caption replaces the type's title (the platform's message box).
+    int messageDlg(const QString& text, MessageType type, unsigned buttons, const QString& caption = {});
     void setMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
 
     // Captions of the dialog buttons and titles, switched with the language.
