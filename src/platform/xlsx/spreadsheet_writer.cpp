@@ -9,9 +9,11 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace talmo::xlsx {
@@ -29,6 +31,34 @@ QString libraryReason(lxw_error error, int savedErrno) {
         return systemReason(savedErrno);
     return QString::fromUtf8(lxw_strerror(error));
 }
+
+// libxlsxwriter prints its failures on standard error before returning
+// them; ours are raised with their reason instead, so the library's lines
+// go nowhere while it opens, adds sheets and closes.
+class QuietLibrary {
+public:
+    QuietLibrary() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietLibrary() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietLibrary(const QuietLibrary&) = delete;
+    QuietLibrary& operator=(const QuietLibrary&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 QString outOfRange(int column, int row) {
     return QStringLiteral("Planilha: célula fora dos limites (coluna %1, linha %2).").arg(column).arg(row);
@@ -106,6 +136,7 @@ int SpreadsheetWriter::addSheet() {
         ++n;
     sheets_.push_back(Sheet{QStringLiteral("Planilha%1").arg(n), {}, 0, false});
     if (book_) {
+        const QuietLibrary quiet;
         lxw_worksheet* ws = workbook_add_worksheet(book_->workbook, sheets_.back().name.toUtf8().constData());
         if (!ws) {
             sheets_.pop_back();
@@ -152,6 +183,7 @@ void SpreadsheetWriter::begin() {
     options.constant_memory = LXW_TRUE;
     options.tmpdir = book->tmpdir.data();
     options.use_zip64 = LXW_TRUE;
+    const QuietLibrary quiet;
     book->workbook = workbook_new_opt(book->temporary.constData(), &options);
     if (!book->workbook)
         failWrite(QStringLiteral("não foi possível iniciar a planilha"));
@@ -251,9 +283,14 @@ QString SpreadsheetWriter::finish() {
         for (const auto& [column, width] : sheets_[i].widths)
             check(worksheet_set_column(book_->worksheets[i], lxw_col_t(column), lxw_col_t(column), width, nullptr));
     }
-    errno = 0;
-    const lxw_error error = workbook_close(book_->workbook);
-    const int savedErrno = errno;
+    lxw_error error = LXW_NO_ERROR;
+    int savedErrno = 0;
+    {
+        const QuietLibrary quiet;
+        errno = 0;
+        error = workbook_close(book_->workbook);
+        savedErrno = errno;
+    }
     book_->workbook = nullptr; // closed, also when it failed
     if (error != LXW_NO_ERROR)
         failWrite(libraryReason(error, savedErrno));
