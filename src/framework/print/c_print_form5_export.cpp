@@ -187,9 +187,9 @@ void TF_Print_Form5::exportar_excel2(data::Dataset* Q_Registro, const QString& c
             ++r;
         }
         XLS->save();
-        if (app::Application::instance().messageDlg(
-                QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"), app::MessageType::Confirmation,
-                app::mbYes | app::mbNo, QStringLiteral(".:: Processo Concluído ::."))
+        if (app::Application::instance().messageBox(
+                QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
+                QStringLiteral(".:: Processo Concluído ::."), app::MessageType::Confirmation, app::mbYes | app::mbNo)
             == app::mrYes)
             AbrirPlanilha(XLS->fileName(), QString());
     } catch (...) {
@@ -227,11 +227,10 @@ void TF_Print_Form5::AbrirPlanilha(const QString& arquivo, const QString& parame
         try {
             AbrirPlanilhaOpenOffice(arquivo, parametro);
         } catch (...) {
-            app::Application::instance().messageDlg(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o "
-                                                                   "OpenOffice.\nVerifique se algum destes softwares "
-                                                                   "estão instalado!"),
-                                                    app::MessageType::Warning, app::mbOK,
-                                                    QStringLiteral(".:: Advertência ::."));
+            app::Application::instance().messageBox(
+                QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\nVerifique se algum destes "
+                               "softwares estão instalado!"),
+                QStringLiteral(".:: Advertência ::."), app::MessageType::Warning, app::mbOK);
         }
     }
 }

@@ -70,7 +70,11 @@ void Application::handleExceptionNoThrow(std::exception_ptr failure) noexcept {
 
 void Application::showDefaultFailure(const QString& text) { messageDlg(text, MessageType::Error, mbOK); }
 
-int Application::messageDlg(const QString& text, MessageType type, unsigned buttons, const QString& caption) {
+int Application::messageDlg(const QString& text, MessageType type, unsigned buttons) {
+    return messageBox(text, QString(), type, buttons);
+}
+
+int Application::messageBox(const QString& text, const QString& caption, MessageType type, unsigned buttons) {
     const MessageRequest request{text, type, buttons, caption};
     if (messageHook_) {
         const int answer = messageHook_(request);

@@ -83,9 +83,10 @@ public:
     }
 
     // Standard message dialog; returns the ModalResult of the pressed button.
-    // A caption replaces the type's title (the platform's message box).
-    int messageDlg(const QString& text, MessageType type, unsigned buttons, const QString& caption = {});
+    int messageDlg(const QString& text, MessageType type, unsigned buttons);
     void setMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
+    // The platform's message box: the same dialog under a caption of its own.
+    int messageBox(const QString& text, const QString& caption, MessageType type, unsigned buttons);
 
     // Captions of the dialog buttons and titles, switched with the language.
     struct DialogTexts {
