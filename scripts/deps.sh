@@ -5,7 +5,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-l10n-tools qt6-tools-dev-tools
   libqt6sql6-sqlite libqt6sql6-psql libgl-dev
-  libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev
+  libsqlite3-dev sqlite3 libxlsxwriter-dev libpq-dev python3-openpyxl
   googletest libgtest-dev clang-tidy clang-format
   postgresql-15 postgresql-client-15
   fonts-liberation poppler-utils xvfb xauth tzdata

@@ -1,6 +1,7 @@
 // talmo-dre: arguments, exit status and the JSON it writes.
 #include "figures/income_figures.h"
 #include "income_db.h"
+#include "workbook_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,6 +78,11 @@ QStringList leftovers(const QString& folder) {
 bool wholeOutput(const QString& option, const QByteArray& bytes) {
     if (option == QLatin1String("--pdf"))
         return bytes.startsWith("%PDF-") && bytes.trimmed().endsWith("%%EOF");
+    if (option == QLatin1String("--xlsx")) {
+        // A zip archive ends in its end-of-directory record.
+        const qsizetype end = bytes.lastIndexOf(QByteArray("PK\x05\x06", 4));
+        return bytes.startsWith("PK\x03\x04") && end >= 0 && end + 22 <= bytes.size();
+    }
     QJsonParseError error;
     return QJsonDocument::fromJson(bytes, &error).isObject() && error.error == QJsonParseError::NoError;
 }
@@ -173,6 +179,8 @@ TEST_P(DreCommand, BadArgumentsWriteNothing) {
                                   QStringLiteral("--inicio"), ok1, QStringLiteral("--fim"), ok2}},
         {"empty JSON path", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--json") << QString()},
         {"empty PDF path", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--pdf") << QString()},
+        {"empty workbook path", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xlsx") << QString()},
+        {"workbook and JSON to one file", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xlsx") << output_},
         {"unknown option", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xml")},
     };
     db().exec(QString::fromUtf8(kVenda));
@@ -209,7 +217,7 @@ TEST_P(DreCommand, FailedWriteKeepsTheOldFile) {
         {"folder", dir_.path(), "Is a directory", {}},
     };
     const QByteArray old = "o arquivo anterior\n";
-    for (const char* option : {"--json", "--pdf"}) {
+    for (const char* option : {"--json", "--pdf", "--xlsx"}) {
         for (const auto& c : cases) {
             if (c.target == full && !haveFull)
                 continue; // making a device node needs root
@@ -238,7 +246,7 @@ TEST_P(DreCommand, FailedWriteKeepsTheOldFile) {
 // links kept, a FIFO and standard output written in place.
 TEST_P(DreCommand, WritesWholeToFilesPipesAndStandardOutput) {
     db().exec(QString::fromUtf8(kVenda));
-    for (const char* optionName : {"--json", "--pdf"}) {
+    for (const char* optionName : {"--json", "--pdf", "--xlsx"}) {
         const QString option = QString::fromLatin1(optionName);
         const std::string what = optionName;
 
@@ -281,4 +289,49 @@ TEST_P(DreCommand, WritesWholeToFilesPipesAndStandardOutput) {
         EXPECT_TRUE(S_ISFIFO(fs.st_mode)) << what;
         EXPECT_EQ(leftovers(dir_.path()), QStringList()) << what;
     }
+}
+
+// The workbook holds what the JSON holds: a sheet per statement in order,
+// the column names as the header, numbers as numbers, texts as texts,
+// nulls blank.
+TEST_P(DreCommand, WorkbookHoldsTheValuesOfTheJson) {
+    db().exec(QString::fromUtf8(kVenda));
+    const QString book = dir_.filePath(QStringLiteral("figuras.xlsx"));
+    QStringList a = args(QStringLiteral("1"), QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"));
+    a << QStringLiteral("--objeto-custo") << QStringLiteral("--xlsx") << book;
+    const Outcome o = runDre(a);
+    ASSERT_EQ(o.exitCode, 0) << o.standardError.toStdString();
+    const QJsonObject json = QJsonDocument::fromJson(contents(output_)).object();
+    const auto read = talmo::test::readWorkbook(book);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.names(), talmo::income::statementNames());
+    int values = 0;
+    for (int s = 0; s < read.sheets.size(); ++s) {
+        const QJsonArray rows = json[read.sheets[s].name].toArray();
+        if (rows.isEmpty())
+            continue;
+        const QStringList keys = rows.at(0).toObject().keys();
+        ASSERT_EQ(read.sheets[s].rows.size(), rows.size() + 1) << read.sheets[s].name.toStdString();
+        for (int c = 0; c < read.sheets[s].rows[0].size(); ++c) {
+            const QString key = read.cell(s, c, 0).text;
+            EXPECT_TRUE(keys.contains(key)) << key.toStdString();
+            for (int r = 0; r < rows.size(); ++r) {
+                const QJsonValue expected = rows.at(r).toObject().value(key);
+                const auto cell = read.cell(s, c, r + 1);
+                const std::string where =
+                    QStringLiteral("%1 %2 row %3").arg(read.sheets[s].name, key).arg(r).toStdString();
+                if (expected.isNull()) {
+                    EXPECT_EQ(cell.kind, QString()) << where;
+                } else if (expected.isDouble()) {
+                    EXPECT_EQ(cell.kind, QStringLiteral("n")) << where;
+                    EXPECT_EQ(cell.number, expected.toDouble()) << where;
+                } else {
+                    EXPECT_EQ(cell.kind, QStringLiteral("s")) << where;
+                    EXPECT_EQ(cell.text, expected.toString()) << where;
+                }
+                ++values;
+            }
+        }
+    }
+    EXPECT_GT(values, 20);
 }

@@ -1,10 +1,11 @@
 // talmo-dre: the figures of the income statement of a company for a period.
 //
 //   talmo-dre --db URL --empresa N --inicio dd/mm/yyyy --fim dd/mm/yyyy
-//             [--objeto-custo] [--json FILE|-] [--pdf FILE|-]
+//             [--objeto-custo] [--json FILE|-] [--pdf FILE|-] [--xlsx FILE|-]
 //
 // --pdf writes the report itself (layout of the report window) without a
-// display. Each output is complete or absent (see output_file.h).
+// display; --xlsx the figures as a workbook (see figures_xlsx.h). Each
+// output is complete or absent (see output_file.h).
 // Exit status: 0 written; 2 bad arguments or unreachable database (nothing
 // written); 3 no data for the period (the report's message on stderr);
 // 4 a statement the server rejected or an output that could not be written.
@@ -14,6 +15,7 @@
 #include "data/database.h"
 #include "data/dialect.h"
 #include "figures/figures_json.h"
+#include "figures_xlsx.h"
 #include "figures/income_figures.h"
 #include "income_report.h"
 #include "output_file.h"
@@ -45,6 +47,7 @@ struct Arguments {
     bool byCostObject = false;
     QString json; // "-" is standard output
     QString pdf;
+    QString xlsx;
 };
 
 // Outputs join here as options of their own (one option, one writer).
@@ -52,9 +55,9 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     talmo::programs::CommandLine line(
         QStringLiteral("talmo-dre"),
         QStringLiteral("--db URL --empresa N --inicio dd/mm/aaaa --fim dd/mm/aaaa [--objeto-custo] [--json ARQUIVO] "
-                       "[--pdf ARQUIVO]"),
+                       "[--pdf ARQUIVO] [--xlsx ARQUIVO]"),
         QStringLiteral("Demonstrativo do resultado do exercício de uma empresa num período, sem tela: os valores em "
-                       "JSON e/ou o relatório em PDF."));
+                       "JSON ou numa planilha e/ou o relatório em PDF."));
     const QCommandLineOption db(QStringLiteral("db"),
                                 QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
                                 QStringLiteral("URL"));
@@ -72,7 +75,10 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     const QCommandLineOption pdf(QStringLiteral("pdf"),
                                  QStringLiteral("Arquivo PDF do relatório; - para a saída padrão."),
                                  QStringLiteral("ARQUIVO"));
-    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf})
+    const QCommandLineOption xlsx(QStringLiteral("xlsx"),
+                                  QStringLiteral("Planilha (.xlsx) dos valores; - para a saída padrão."),
+                                  QStringLiteral("ARQUIVO"));
+    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx})
         line.add(*o);
     if (!line.parse(argv)) {
         *error = line.error();
@@ -89,23 +95,30 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
             return std::nullopt;
         }
     }
-    if (!parser.isSet(json) && !parser.isSet(pdf)) {
-        *error = QStringLiteral("nada a gravar: informe --json ARQUIVO ou --pdf ARQUIVO");
+    if (!parser.isSet(json) && !parser.isSet(pdf) && !parser.isSet(xlsx)) {
+        *error = QStringLiteral("nada a gravar: informe --json ARQUIVO, --pdf ARQUIVO ou --xlsx ARQUIVO");
         return std::nullopt;
     }
-    for (const auto* output : {&json, &pdf}) {
+    const QCommandLineOption* outputs[] = {&json, &pdf, &xlsx};
+    for (const auto* output : outputs) {
         if (parser.isSet(*output) && parser.value(*output).isEmpty()) {
             *error = QStringLiteral("--%1 recebeu um caminho vazio").arg(output->names().first());
             return std::nullopt;
         }
     }
-    if (parser.isSet(json) && parser.isSet(pdf)) {
-        const QString a = parser.value(json), b = parser.value(pdf);
-        if (a == b
-            || (a != QLatin1String("-") && b != QLatin1String("-")
-                && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())) {
-            *error = QStringLiteral("--json e --pdf não podem ir para o mesmo destino: ") + a;
-            return std::nullopt;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = i + 1; j < 3; ++j) {
+            if (!parser.isSet(*outputs[i]) || !parser.isSet(*outputs[j]))
+                continue;
+            const QString a = parser.value(*outputs[i]), b = parser.value(*outputs[j]);
+            if (a == b
+                || (a != QLatin1String("-") && b != QLatin1String("-")
+                    && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())) {
+                *error = QStringLiteral("--%1 e --%2 não podem ir para o mesmo destino: ")
+                             .arg(outputs[i]->names().first(), outputs[j]->names().first())
+                         + a;
+                return std::nullopt;
+            }
         }
     }
     Arguments a;
@@ -128,6 +141,7 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     a.byCostObject = parser.isSet(byCostObject);
     a.json = parser.value(json);
     a.pdf = parser.value(pdf);
+    a.xlsx = parser.value(xlsx);
     return a;
 }
 
@@ -207,6 +221,20 @@ int main(int argc, char** argv) {
                 return fail(WriteFailed, out.errorText());
             if (!income::layout::writePdf(datasets, header, args->byCostObject, &out))
                 out.setFailure(QStringLiteral("o relatório não pôde ser gerado"));
+            if (!out.commit())
+                return fail(WriteFailed, out.errorText());
+        }
+        if (!args->xlsx.isEmpty()) {
+            dre::OutputFile out(args->xlsx);
+            if (!out.begin())
+                return fail(WriteFailed, out.errorText());
+            try {
+                xlsx::SpreadsheetWriter workbook;
+                dre::writeFiguresWorkbook(figures, workbook);
+                workbook.saveTo(&out);
+            } catch (const xlsx::WriteFailure& f) {
+                out.setFailure(f.reason());
+            }
             if (!out.commit())
                 return fail(WriteFailed, out.errorText());
         }

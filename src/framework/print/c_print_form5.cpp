@@ -327,19 +327,7 @@ void TF_Print_Form5::Preview(QObject*, report::Report* Report) {
     runner(Report);
 }
 
-// The export operations live with the export module; until it is part of the
-// build these refuse, and their buttons stay hidden.
-void TF_Print_Form5::exportar_excel(data::Dataset*, const QString&, qint32) {
-    throw Failure(QStringLiteral("Exportação indisponível."));
-}
-
-void TF_Print_Form5::exportar_excel2(data::Dataset*, const QString&) {
-    throw Failure(QStringLiteral("Exportação indisponível."));
-}
-
-void TF_Print_Form5::exportar_pdf(report::Report*, const QString&) {
-    throw Failure(QStringLiteral("Exportação indisponível."));
-}
+// exportar_excel, exportar_excel2 and exportar_pdf: c_print_form5_export.cpp.
 
 void TF_Print_Form5::exportar_relatorio(data::Dataset*, report::Report*, qint32) {
     throw Failure(QStringLiteral("Exportação indisponível."));

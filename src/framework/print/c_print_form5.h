@@ -11,13 +11,16 @@
 // bound to B_Visualiza and B_Imprime when FormCreate runs is what the guard
 // forwards to. Create windows through Application::createForm (it runs
 // FormCreate); a window shown without it runs FormCreate on first show.
+#include "spreadsheet_automation.h"
 #include "toolbar_glyphs.h"
 
 #include <app/application.h>
+#include <xlsx/spreadsheet_writer.h>
 
 #include <QDialog>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QUrl>
 #include <functional>
 #include <map>
 #include <memory>
@@ -90,8 +93,13 @@ public:
     using PreviewRunner = std::function<void(report::Report* report)>;
     static void setPreviewRunner(PreviewRunner runner);
 
-    // Export operations. Until the export module provides them they fail
-    // with "Exportação indisponível." and their buttons stay hidden.
+    // Export operations (c_print_form5_export.cpp). exportar_excel fills a
+    // new workbook of the spreadsheet application cell by cell (header from
+    // the display names, cells typed by parsing the field's text) and saves
+    // it, ".xlsx" added to a name without an extension; exportar_excel2
+    // writes through XLS and offers to open the file; exportar_pdf prints
+    // the report to a PDF file. The first and the last ask before
+    // overwriting a file; exportar_excel2 reports its own failures.
     virtual void exportar_excel(data::Dataset* Q_Registro, const QString& caminho, qint32 NumeroTotalColunas);
     virtual void exportar_excel2(data::Dataset* Q_Registro, const QString& caminho);
     virtual void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
@@ -120,6 +128,9 @@ public:
     lang::LangTable* siLang_F_Print_Form5 = nullptr;
     QToolButton* B_Exportar = nullptr;
     QWidget* ToolButton1 = nullptr;
+    // The writer of exportar_excel2; it lives as long as the window, so its
+    // sheet list grows with every export.
+    std::unique_ptr<xlsx::SpreadsheetWriter> XLS = std::make_unique<xlsx::SpreadsheetWriter>();
 
     // Slots a descendant may fill for its own use; nothing here reads them.
     data::Dataset* MainTable = nullptr;
@@ -152,6 +163,17 @@ private:
     bool BotaoClicado = false;
     ClickHandler EventoVisualizaFilho;
     ClickHandler EventoImprimeFilho;
+
+    // Opens a written workbook in the desktop's default program, else in
+    // LibreOffice Calc, else warns; never raises. The second text is unused.
+    void AbrirPlanilha(const QString& arquivo, const QString& parametro);
+    void AbrirPlanilhaExcel(const QString& arquivo, const QString& parametro);
+    void AbrirPlanilhaOpenOffice(const QString& arquivo, const QString& parametro);
+    // What the last opening started; the programs outlive the window.
+    LaunchedProgram ExcelApp;
+    QString OpenOffice; // the office program
+    LaunchedProgram OpenDesktop;
+    QUrl DocOpenOffice;
 
     std::map<QAbstractButton*, ClickHandler> clicks_;
     bool created_ = false;

@@ -75,7 +75,11 @@ void Application::handleExceptionNoThrow(std::exception_ptr failure) noexcept {
 void Application::showDefaultFailure(const QString& text) { messageDlg(text, MessageType::Error, mbOK); }
 
 int Application::messageDlg(const QString& text, MessageType type, unsigned buttons) {
-    const MessageRequest request{text, type, buttons};
+    return messageBox(text, QString(), type, buttons);
+}
+
+int Application::messageBox(const QString& text, const QString& caption, MessageType type, unsigned buttons) {
+    const MessageRequest request{text, type, buttons, caption};
     if (messageHook_) {
         const int answer = messageHook_(request);
         if (answer != mrNone)
@@ -110,6 +114,8 @@ int Application::messageDlg(const QString& text, MessageType type, unsigned butt
         box.setWindowTitle(dialogTexts_.confirmation);
         break;
     }
+    if (!caption.isEmpty())
+        box.setWindowTitle(caption);
     struct Choice {
         unsigned flag;
         const QString* caption;

@@ -48,6 +48,7 @@ struct MessageRequest {
     QString text;
     MessageType type;
     unsigned buttons;
+    QString caption; // empty: the type's
 };
 
 class Application {
@@ -85,6 +86,8 @@ public:
     // It opens centred over the window that raised it, modal to that window.
     int messageDlg(const QString& text, MessageType type, unsigned buttons);
     void setMessageHook(MessageHook hook) { messageHook_ = std::move(hook); }
+    // The platform's message box: the same dialog under a caption of its own.
+    int messageBox(const QString& text, const QString& caption, MessageType type, unsigned buttons);
 
     // Captions of the dialog buttons and titles, switched with the language.
     struct DialogTexts {
