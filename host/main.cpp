@@ -173,11 +173,11 @@ int main(int argc, char** argv) {
     const auto listWindows = [&] {
         std::vector<char> buffer(windowList(nullptr, 0));
         windowList(buffer.data(), buffer.size());
-        std::fputs("janelas disponíveis:\n", stderr);
+        std::fputs("janelas disponíveis:\n", stdout);
         for (const QString& entry : QString::fromUtf8(buffer.data()).split(u'\n', Qt::SkipEmptyParts)) {
             const QString line =
                 QStringLiteral("  %1 %2\n").arg(entry.section(u'\t', 0, 0), -12).arg(entry.section(u'\t', 1));
-            std::fputs(line.toLocal8Bit().constData(), stderr);
+            std::fputs(line.toLocal8Bit().constData(), stdout);
         }
     };
     if (demoWindow) {
@@ -207,10 +207,8 @@ int main(int argc, char** argv) {
                 std::fputs(buffer.data(), stdout);
             }
         } else if (demoWindow) {
-            if (openWindow(windowName.constData()) != 0) {
-                listWindows();
-                status = 2;
-            }
+            if (openWindow(windowName.constData()) != 0)
+                status = 2; // checked above: not reached
         } else {
             const bool modeless = parser.isSet(QStringLiteral("modeless"));
             show(0, modeless ? 0 : 1);
