@@ -8,6 +8,7 @@
 #include "shell/u_talmo.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
 #include "framework/print/preview_form.h"
+#include "c_erro.h"
 #include "talmo/server/server.h"
 
 #include <QByteArray>
@@ -23,6 +24,11 @@ void registerModuleParts() {
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
     framework::installPreviewWindow();
     auto& creators = shell::sharedWindowCreators();
+    creators.erro = [] { return static_cast<QDialog*>(new framework::TF_Erro()); };
+    creators.installTranslate = [](QDialog* erro) {
+        if (auto* window = qobject_cast<framework::TF_Erro*>(erro))
+            window->installAsFailureHandler();
+    };
     creators.reportWindow = [] {
         // As the application's window factory does: the module-wide reference
         // holds the window before its creation handlers run.
