@@ -1,6 +1,7 @@
 // The module as a host sees it: loaded with dlopen, driven through its
 // exports, on both engines.
 #include "app/application.h"
+#include "c_erro.h"
 #include "data/connection.h"
 #include "data/query.h"
 #include "talmo/server/server.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -371,6 +373,25 @@ TEST_P(ModuleTest, FailingServerClockLeavesTheWindowCreatedButNotShown) {
     EXPECT_FALSE(window->isVisible());
     delete window.data();
     shell::DataModule_Library->Database1->close();
+}
+
+TEST_P(ModuleTest, DBSyncMakesTheErrorWindowTheFailureHandler) {
+    auto* erro = qobject_cast<framework::TF_Erro*>(shell::F_Erro);
+    ASSERT_NE(erro, nullptr) << "the start-up block created the error window";
+    EXPECT_FALSE(erro->isVisible());
+    QStringList shown;
+    framework::TF_Erro::setShowHook([&](framework::TF_Erro& w) { shown << w.Memo1->toPlainText(); });
+    auto& app = app::Application::instance();
+    app.setFailureHandler({});
+    dbSync(host.get());
+    ASSERT_TRUE(app.failureHandler());
+    app.guard([] { throw DatabaseError(QStringLiteral("division by zero")); });
+    app.guard([] { throw SilentAbort(); });
+    framework::TF_Erro::setShowHook({});
+    app.setFailureHandler({});
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.value(0), QStringLiteral("Divisão por zero no cálculo. Verifique os valores informados."));
+    EXPECT_TRUE(environment->messages.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModuleTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
