@@ -57,6 +57,21 @@ QWidget* failingWindow(const QWidget* self) {
     return w ? w : app::Application::instance().ensureMainWindow();
 }
 
+// The text of a failure for the technical information; one without text
+// (a connection the driver already closed) is named by its kind.
+QString technicalText(std::exception_ptr failure) {
+    const QString text = app::failureText(failure);
+    if (!text.trimmed().isEmpty())
+        return text;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Failure& f) {
+        return QStringLiteral("(%1 sem texto)").arg(f.className());
+    } catch (...) {
+        return QStringLiteral("(falha sem texto)");
+    }
+}
+
 } // namespace
 
 void TF_Erro::setShowHook(ShowHook hook) { showHook() = std::move(hook); }
@@ -142,7 +157,7 @@ void TF_Erro::buildLayout() {
     setFocusProxy(Memo1);
 }
 
-void TF_Erro::Translate(QObject* Sender, std::exception_ptr E) { Translate(Sender, app::failureText(E)); }
+void TF_Erro::Translate(QObject* Sender, std::exception_ptr E) { Translate(Sender, technicalText(E)); }
 
 void TF_Erro::Translate(QObject* /*Sender*/, const QString& message) {
     if (message.contains(kMarker))
@@ -164,7 +179,7 @@ QString TF_Erro::explicar(const QString& message, QString* technical) {
         // The server could not explain it (connection lost, function
         // missing): the failure must not vanish with the lookup.
         *technical = message + QStringLiteral("\r\n") + QStringLiteral("Falha ao consultar a mensagem: ")
-                     + app::failureText(std::current_exception());
+                     + technicalText(std::current_exception());
         return kSemExplicacao;
     }
 }
@@ -240,7 +255,7 @@ void TF_Erro::installAsFailureHandler() {
         if (self->isVisible()) {
             // A failure while one is shown: the window cannot be shown twice.
             QString technical;
-            const QString text = self->explicar(app::failureText(failure), &technical);
+            const QString text = self->explicar(technicalText(failure), &technical);
             app::Application::instance().messageDlg(text, app::MessageType::Error, app::mbOK);
             return;
         }
@@ -248,7 +263,7 @@ void TF_Erro::installAsFailureHandler() {
             self->Translate(nullptr, failure);
         } catch (...) {
             // The inconsistency path failed: show that failure as any other.
-            self->translateNormal(app::failureText(std::current_exception()));
+            self->translateNormal(technicalText(std::current_exception()));
         }
     });
 }
