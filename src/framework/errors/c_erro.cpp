@@ -195,8 +195,10 @@ void TF_Erro::translateInconsistencia() {
 
     QPointer<TF_ProcessarContabilizacaoInconsistencia> window;
     auto clear = qScopeGuard([&] {
-        if (window)
+        if (window) {
+            window->runDestroyHandlers();
             window->deleteLater();
+        }
         runBlock({QStringLiteral("select pkg_inconsistencia_contabil_zera_inconsistencia() from dual"),
                   QStringLiteral("delete from talmo_fis.inconsistencia_contabilizacao")});
     });

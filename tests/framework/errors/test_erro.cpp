@@ -2,7 +2,6 @@
 // inconsistency path with its two server blocks, the copy command, and the
 // inconsistency window with its report from fixture rows.
 #include "c_erro.h"
-#include "relatorio_inconsistencia.h"
 #include "test_databases.h"
 #include "u_processar_contabilizacao_inconsistencia.h"
 
@@ -11,18 +10,21 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "framework/print/c_print_form5.h"
+#include "grid/data_grid.h"
 #include "report/prepared_document.h"
 #include "report/report_generator.h"
+#include "report/report_template.h"
 #include "talmo/server/server.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
-#include <QStandardItemModel>
-#include <QTableView>
+#include <QHeaderView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -296,6 +298,21 @@ TEST_P(ErroTest, InconsistencyReportFromFixtureRows) {
     std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia> owner(w);
     ASSERT_TRUE(w->Q_Inconsistencia->active());
 
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Inconsistências Contábeis"));
+    EXPECT_EQ(w->size(), QSize(885, 560));
+    EXPECT_EQ(w->B_Imprime->text(), QStringLiteral("&Imprime"));
+    EXPECT_EQ(w->B_Imprime->toolTip(), QStringLiteral("Imprimir o relatório"));
+    const QList<grid::GridColumn> columns = w->cxGrid1->columns();
+    ASSERT_EQ(columns.size(), 6);
+    const QStringList captions{"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"};
+    const QList<int> widths{76, 74, 69, 126, 146};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(columns[c].caption, captions[c]);
+        if (c < 5) {
+            EXPECT_EQ(w->cxGrid1->columnWidth(c), widths[c]) << c;
+        }
+    }
+
     // The grid: ordered by date and kind, the description cut to 250.
     const QAbstractItemModel* grid = w->cxGrid1->model();
     ASSERT_EQ(grid->rowCount(), 5);
@@ -305,7 +322,7 @@ TEST_P(ErroTest, InconsistencyReportFromFixtureRows) {
     EXPECT_EQ(keys, (QStringList{"1", "3", "2", "4", "5"}));
     EXPECT_EQ(grid->index(0, 1).data().toString(), QStringLiteral("28/02/2025"));
     EXPECT_EQ(grid->index(1, 5).data().toString(), longText.left(250));
-    EXPECT_EQ(w->cxGridFooter->text(), QStringLiteral("Total:5"));
+    EXPECT_EQ(w->cxGrid1->footerText(0), QStringLiteral("Total:5"));
 
     // The report: header, rows in the same order, the description whole.
     const auto doc = report::generateReport(w->Relatorio());
@@ -331,6 +348,18 @@ TEST_P(ErroTest, InconsistencyReportFromFixtureRows) {
             printed += t + u' ';
     EXPECT_EQ(printed.simplified(), longText.simplified()) << "all 300 characters, wrapped";
     EXPECT_TRUE(texts.contains(QStringLiteral("01/03/2025")));
+
+    // Imprime sends the same report to the printer, header values included.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lista.pdf"));
+    TF_ProcessarContabilizacaoInconsistencia::setPrintOptionsHook([&](report::PrintOptions& o) {
+        o.showDialog = false;
+        o.outputFile = pdf;
+    });
+    w->Relatorio().object<report::Label>(QStringLiteral("pplbEmpresa"))->setText(QStringLiteral("-"));
+    w->B_Imprime->click();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    EXPECT_EQ(w->Relatorio().object<report::Label>(QStringLiteral("pplbEmpresa"))->text(), QStringLiteral("<Todas>"));
 }
 
 TEST(ErroWindow, CopyPutsTheFiveLinesOnTheClipboardByteForByte) {
