@@ -424,6 +424,17 @@ TEST(ErroWindow, ShowsCentredOverTheFailingWindowAndModal) {
         << where.x() << "," << where.y();
     EXPECT_EQ(erro.Memo1->toPlainText(), TF_Erro::kSemExplicacao);
     EXPECT_FALSE(erro.isVisible());
+
+    // Enter in the memo closes it too (the shortcut of "Fechar").
+    bool focused = false;
+    QTimer::singleShot(20, [&] {
+        focused = erro.Memo1->hasFocus();
+        QTest::keyClick(erro.Memo1, Qt::Key_Return);
+    });
+    QTimer::singleShot(2000, &erro, [&] { erro.done(-1); }); // a safety net, not a measure
+    erro.Translate(nullptr, QStringLiteral("outra falha"));
+    EXPECT_TRUE(focused);
+    EXPECT_EQ(erro.result(), int(app::mrOk));
 }
 
 } // namespace
