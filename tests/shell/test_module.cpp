@@ -59,6 +59,13 @@ public:
     void TearDown() override {
         module.libExit();
         EXPECT_EQ(shell::DataModule_Library, nullptr);
+        EXPECT_EQ(shell::F_Erro, nullptr);
+        // The handler DBSync installed stays; with the error window freed a
+        // failure falls back to the plain message.
+        messages.clear();
+        app::Application::instance().guard([] { throw Failure(QStringLiteral("depois do LibExit")); });
+        EXPECT_EQ(messages, QStringList{QStringLiteral("depois do LibExit")});
+        app::Application::instance().setFailureHandler({});
         // The diagnostic refuses to run on the freed data module.
         char buffer[64];
         EXPECT_THROW(module.sessionInfo(buffer, sizeof buffer), talmo::Failure);
