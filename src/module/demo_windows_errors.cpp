@@ -49,9 +49,9 @@ void recordDemoInconsistencies() {
 
 } // namespace
 
-void registerErrorDemoWindows() {
+void registerDemoWindowsErrors() {
     registerDemoWindow(QStringLiteral("erro"),
-                       QStringLiteral("janela de erro: uma divisão por zero recusada pelo servidor"), [] {
+                       QStringLiteral("Janela de erro: uma divisão por zero recusada pelo servidor"), [] {
                            app::Application::instance().guard([] {
                                data::Query q;
                                q.setDatabaseName(shell::kAlias);
@@ -60,7 +60,7 @@ void registerErrorDemoWindows() {
                            });
                        });
     registerDemoWindow(
-        QStringLiteral("inconsistencia"), QStringLiteral("inconsistências contábeis de uma contabilização que falhou"),
+        QStringLiteral("inconsistencia"), QStringLiteral("Inconsistências contábeis de uma contabilização que falhou"),
         [] {
             app::Application::instance().guard([] {
                 recordDemoInconsistencies();
