@@ -20,6 +20,9 @@ void registerDemoWindow(const QString& name, const QString& description, std::fu
 
 const std::vector<DemoWindow>& demoWindows() { return registry(); }
 
-void registerDemoWindows() { registerDemoWindowsForms(); }
+void registerDemoWindows() {
+    registerDemoWindowsForms();
+    registerDemoWindowsErrors();
+}
 
 } // namespace talmo::module

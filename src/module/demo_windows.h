@@ -23,5 +23,6 @@ void registerDemoWindows();
 
 // One per family.
 void registerDemoWindowsForms();
+void registerDemoWindowsErrors();
 
 } // namespace talmo::module

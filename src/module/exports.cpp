@@ -10,6 +10,7 @@
 #include "demo_windows.h"
 #include "framework/forms/u_relatorio_exportar.h"
 #include "framework/print/preview_form.h"
+#include "c_erro.h"
 #include "talmo/server/server.h"
 
 #include <QByteArray>
@@ -27,6 +28,11 @@ void registerModuleParts() {
     framework::installExportWindow();
     module::registerDemoWindows();
     auto& creators = shell::sharedWindowCreators();
+    creators.erro = [] { return static_cast<QDialog*>(new framework::TF_Erro()); };
+    creators.installTranslate = [](QDialog* erro) {
+        if (auto* window = qobject_cast<framework::TF_Erro*>(erro))
+            window->installAsFailureHandler();
+    };
     creators.reportWindow = [] {
         // As the application's window factory does: the module-wide reference
         // holds the window before its creation handlers run.

@@ -1,6 +1,7 @@
 // The module as a host sees it: loaded with dlopen, driven through its
 // exports, on both engines.
 #include "app/application.h"
+#include "c_erro.h"
 #include "data/connection.h"
 #include "data/query.h"
 #include "talmo/server/server.h"
@@ -12,6 +13,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPlainTextEdit>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
@@ -57,6 +59,13 @@ public:
     void TearDown() override {
         module.libExit();
         EXPECT_EQ(shell::DataModule_Library, nullptr);
+        EXPECT_EQ(shell::F_Erro, nullptr);
+        // The handler DBSync installed stays; with the error window freed a
+        // failure falls back to the plain message.
+        messages.clear();
+        app::Application::instance().guard([] { throw Failure(QStringLiteral("depois do LibExit")); });
+        EXPECT_EQ(messages, QStringList{QStringLiteral("depois do LibExit")});
+        app::Application::instance().setFailureHandler({});
         // The diagnostic refuses to run on the freed data module.
         char buffer[64];
         EXPECT_THROW(module.sessionInfo(buffer, sizeof buffer), talmo::Failure);
@@ -371,6 +380,25 @@ TEST_P(ModuleTest, FailingServerClockLeavesTheWindowCreatedButNotShown) {
     EXPECT_FALSE(window->isVisible());
     delete window.data();
     shell::DataModule_Library->Database1->close();
+}
+
+TEST_P(ModuleTest, DBSyncMakesTheErrorWindowTheFailureHandler) {
+    auto* erro = qobject_cast<framework::TF_Erro*>(shell::F_Erro);
+    ASSERT_NE(erro, nullptr) << "the start-up block created the error window";
+    EXPECT_FALSE(erro->isVisible());
+    QStringList shown;
+    framework::TF_Erro::setShowHook([&](framework::TF_Erro& w) { shown << w.Memo1->toPlainText(); });
+    auto& app = app::Application::instance();
+    app.setFailureHandler({});
+    dbSync(host.get());
+    ASSERT_TRUE(app.failureHandler());
+    app.guard([] { throw DatabaseError(QStringLiteral("division by zero")); });
+    app.guard([] { throw SilentAbort(); });
+    framework::TF_Erro::setShowHook({});
+    app.setFailureHandler({});
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.value(0), QStringLiteral("Divisão por zero no cálculo. Verifique os valores informados."));
+    EXPECT_TRUE(environment->messages.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModuleTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

@@ -121,6 +121,10 @@ struct Loader {
             auto* t = band.add<DBText>(name);
             dataField(*t, o);
             obj = t;
+        } else if (type == u"dbmemo") {
+            auto* m = band.add<DBMemo>(name);
+            dataField(*m, o);
+            obj = m;
         } else if (type == u"dbcalc") {
             auto* c = band.add<DBCalc>(name);
             dataField(*c, o);
