@@ -8,6 +8,8 @@
 #include "shell/u_talmo.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
 #include "framework/print/preview_form.h"
+#include "framework/search/c_pesquisa_global.h"
+#include "framework/search/c_pesquisa_global5_report.h"
 #include "talmo/server/server.h"
 
 #include <QByteArray>
@@ -23,6 +25,10 @@ void registerModuleParts() {
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
     framework::installPreviewWindow();
     auto& creators = shell::sharedWindowCreators();
+    creators.pesquisaGlobal = [] { return new search::TF_PesquisaGlobal(); };
+    creators.pesquisaGlobal2 = [] { return new search::TF_PesquisaGlobal2(); };
+    creators.pesquisaGlobal5 = [] { return new search::TF_PesquisaGlobal5(); };
+    creators.pesquisaGlobal5Report = [] { return new search::TF_PesquisaGlobal5Report(); };
     creators.reportWindow = [] {
         // As the application's window factory does: the module-wide reference
         // holds the window before its creation handlers run.
