@@ -113,7 +113,51 @@ std::unique_ptr<Connection> Connection::open(const QString& urlText, const QStri
     return c;
 }
 
+namespace {
+struct PendingReader {
+    QString connectionName;
+    const void* key;
+    std::function<void()> finish;
+};
+std::vector<PendingReader>& pendingReaders() {
+    static std::vector<PendingReader> readers;
+    return readers;
+}
+} // namespace
+
+void Connection::addPendingReader(const QString& connectionName, const void* key, std::function<void()> finish) {
+    removePendingReader(key);
+    pendingReaders().push_back({connectionName, key, std::move(finish)});
+}
+
+void Connection::removePendingReader(const void* key) {
+    auto& readers = pendingReaders();
+    std::erase_if(readers, [key](const PendingReader& r) { return r.key == key; });
+}
+
+void Connection::finishPendingReads(const QString& connectionName) {
+    // A reader removes itself once it has read everything (or failed); take
+    // them one at a time, since finishing one changes the list.
+    for (;;) {
+        auto& readers = pendingReaders();
+        const auto it = std::find_if(readers.begin(), readers.end(),
+                                     [&](const PendingReader& r) { return r.connectionName == connectionName; });
+        if (it == readers.end())
+            return;
+        const void* key = it->key;
+        const std::function<void()> finish = it->finish;
+        try {
+            finish();
+        } catch (...) {
+            removePendingReader(key);
+            throw;
+        }
+        removePendingReader(key);
+    }
+}
+
 QSqlQuery Connection::exec(const QString& sql, const QVariantList& values) const {
+    finishPendingReads(name_);
     QSqlQuery q(database());
     q.setForwardOnly(true);
     bool ok = false;

@@ -45,6 +45,16 @@ public:
     // True when the address is a connection of this layer that is still open.
     static bool isLive(const Connection* connection);
 
+    // A reader still holding the unread rows of a statement on the Qt
+    // connection `connectionName` (a query read on demand). PostgreSQL
+    // streams one result per connection and a new statement would discard
+    // it, so every statement and transaction step first lets such readers
+    // read the rest (`finish`). The same holds on SQLite, so that both
+    // engines behave alike. `key` identifies the reader for removal.
+    static void addPendingReader(const QString& connectionName, const void* key, std::function<void()> finish);
+    static void removePendingReader(const void* key);
+    static void finishPendingReads(const QString& connectionName);
+
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -1,10 +1,14 @@
 #include "dataset.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace talmo::data {
 
 namespace {
+// Rows read per step when a navigation needs rows not read yet.
+constexpr int kFetchAllChunk = 4096;
+
 const QVariant& nullValue() {
     static const QVariant v;
     return v;
@@ -145,14 +149,34 @@ void Dataset::first() {
 void Dataset::last() {
     if (!active())
         return;
+    fetchAll();
     moveTo(rows_.empty() ? 0 : int(rows_.size()) - 1);
     eof_ = true;
     bof_ = rows_.empty();
 }
 
+int Dataset::doFetchMore(int) { return 0; }
+
+int Dataset::fetchMore(int count) {
+    if (!active() || count <= 0 || !canFetchMore())
+        return 0;
+    const int first = int(rows_.size());
+    const int added = doFetchMore(count);
+    if (added > 0)
+        emit rowsAppended(first, first + added - 1);
+    return added;
+}
+
+void Dataset::fetchAll() {
+    while (canFetchMore())
+        fetchMore(kFetchAllChunk);
+}
+
 void Dataset::next() {
     if (!active())
         return;
+    if (!rows_.empty() && current_ + 1 >= int(rows_.size()))
+        fetchMore(kFetchAllChunk);
     if (rows_.empty() || current_ + 1 >= int(rows_.size())) {
         eof_ = true;
         if (!rows_.empty())
@@ -181,6 +205,8 @@ void Dataset::prior() {
 void Dataset::setRecNo(int row) {
     if (!active() || rows_.empty())
         return;
+    while (row >= int(rows_.size()) && canFetchMore())
+        fetchMore(std::max(kFetchAllChunk, row + 1 - int(rows_.size())));
     moveTo(std::clamp(row, 0, int(rows_.size()) - 1));
     bof_ = false;
     eof_ = false;
@@ -279,6 +305,7 @@ void DataSource::setDataset(Dataset* dataset) {
         links_ << connect(dataset, &Dataset::dataChanged, this, &DataSource::dataChanged);
         links_ << connect(dataset, &Dataset::currentChanged, this, &DataSource::currentChanged);
         links_ << connect(dataset, &Dataset::rowEdited, this, &DataSource::dataChanged);
+        links_ << connect(dataset, &Dataset::rowsAppended, this, &DataSource::rowsAppended);
     }
     emit dataChanged();
 }

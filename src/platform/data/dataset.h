@@ -68,8 +68,17 @@ public:
     void last();
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
+    // The rows read so far; the total once canFetchMore() is false.
     int recordCount() const { return int(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
+
+    // On-demand reading (Query::setFetchOnDemand): the statement may hold
+    // rows not read yet. next() past the last row read, last() and setRecNo()
+    // read what they need; fetchMore reads up to `count` further rows and
+    // returns how many it read.
+    virtual bool canFetchMore() const { return false; }
+    int fetchMore(int count);
+    void fetchAll();
     // Current row, from 0; -1 when there is none.
     int recNo() const { return rows_.empty() ? -1 : current_; }
     void setRecNo(int row);
@@ -98,11 +107,15 @@ signals:
     void currentChanged(int row);
     // A cached edit was posted to the current row.
     void rowEdited(int row);
+    // Rows first..last were read on demand and added at the end.
+    void rowsAppended(int first, int last);
 
 protected:
     // Fills the fields and rows; called by open().
     virtual void doOpen() = 0;
     virtual void doClose() {}
+    // Reads up to `count` more rows with appendRow; returns how many.
+    virtual int doFetchMore(int count);
     void defineFields(const QStringList& names, const std::vector<FieldType>& types);
     void appendRow(std::vector<QVariant> row) { rows_.push_back(std::move(row)); }
     void reserveRows(size_t n) { rows_.reserve(n); }
@@ -151,6 +164,7 @@ public:
 signals:
     void dataChanged();
     void currentChanged(int row);
+    void rowsAppended(int first, int last);
 
 private:
     QPointer<Dataset> dataset_;

@@ -2,9 +2,11 @@
 
 #include "sql_params.h"
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 
 namespace talmo::data {
 
@@ -106,10 +108,33 @@ QSqlQuery Query::run(bool select) {
     return q;
 }
 
+void Query::setFetchOnDemand(bool onDemand, int chunk) {
+    onDemand_ = onDemand;
+    chunk_ = std::max(1, chunk);
+}
+
+bool Query::readRows(QSqlQuery& q, int limit, std::vector<std::vector<QVariant>>& rows) {
+    const int columns = q.record().count();
+    int read = 0;
+    while (limit < 0 || read < limit) {
+        if (!q.next()) {
+            if (q.lastError().isValid())
+                throw toDatabaseError(q.lastError(), text());
+            return false;
+        }
+        std::vector<QVariant> row(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            row[size_t(i)] = readValue(engine_, q, i);
+        rows.push_back(std::move(row));
+        ++read;
+    }
+    return true;
+}
+
 void Query::doOpen() {
     QSqlQuery q = run(true);
     Database& db = database();
-    const Engine engine = db.connection().engine();
+    engine_ = db.connection().engine();
     const QSqlRecord rec = q.record();
     QStringList names;
     std::vector<FieldType> types;
@@ -118,14 +143,7 @@ void Query::doOpen() {
         types.push_back(fieldTypeOfMeta(rec.field(i).metaType()));
     }
     std::vector<std::vector<QVariant>> rows;
-    while (q.next()) {
-        std::vector<QVariant> row(size_t(rec.count()));
-        for (int i = 0; i < rec.count(); ++i)
-            row[size_t(i)] = readValue(engine, q, i);
-        rows.push_back(std::move(row));
-    }
-    if (q.lastError().isValid())
-        throw toDatabaseError(q.lastError(), text());
+    const bool more = readRows(q, onDemand_ ? chunk_ : -1, rows);
     // SQLite reports no type for expressions: take it from the first value.
     for (size_t c = 0; c < types.size(); ++c) {
         if (types[c] != FieldType::Unknown)
@@ -144,9 +162,40 @@ void Query::doOpen() {
     // nothing behind for the database to close later.
     db.registerDataset(this);
     registeredWith_ = &db;
+    if (more) {
+        pending_ = std::make_unique<QSqlQuery>(std::move(q));
+        Connection::addPendingReader(db.connection().connectionName(), this, [this] { fetchAll(); });
+    }
+}
+
+int Query::doFetchMore(int count) {
+    if (!pending_)
+        return 0;
+    std::vector<std::vector<QVariant>> rows;
+    bool more = false;
+    try {
+        more = readRows(*pending_, count, rows);
+    } catch (...) {
+        // The rows read so far stay; the statement is given up.
+        releasePending();
+        throw;
+    }
+    for (auto& row : rows)
+        appendRow(std::move(row));
+    if (!more)
+        releasePending();
+    return int(rows.size());
+}
+
+void Query::releasePending() {
+    Connection::removePendingReader(this);
+    if (pending_)
+        pending_->finish();
+    pending_.reset();
 }
 
 void Query::doClose() {
+    releasePending();
     if (registeredWith_)
         registeredWith_->unregisterDataset(this);
     registeredWith_ = nullptr;

@@ -11,7 +11,9 @@
 #include "dataset.h"
 
 #include <QPointer>
+#include <QSqlQuery>
 #include <QStringList>
+#include <memory>
 #include <vector>
 
 namespace talmo::data {
@@ -71,6 +73,16 @@ public:
     int paramCount() const { return int(params_.size()); }
     Param& paramAt(int i) { return params_.at(size_t(i)); }
 
+    // Opt-in on-demand reading: open() reads the first `chunk` rows and the
+    // rest come as they are asked for (Dataset::fetchMore, navigation), so a
+    // statement of a million rows opens at once. Any other statement or
+    // transaction step on the same connection first reads the rest (see
+    // Connection::addPendingReader). Column types of SQLite expressions are
+    // taken from the first chunk. Takes effect at the next open.
+    void setFetchOnDemand(bool onDemand, int chunk = 256);
+    bool fetchOnDemand() const { return onDemand_; }
+    bool canFetchMore() const override { return pending_ != nullptr; }
+
     // Runs a statement that returns no rows; returns the rows affected.
     int execSql();
     int rowsAffected() const { return rowsAffected_; }
@@ -81,16 +93,24 @@ public:
 protected:
     void doOpen() override;
     void doClose() override;
+    int doFetchMore(int count) override;
 
 private:
     void reparse();
     QSqlQuery run(bool select);
+    // Reads up to `limit` rows (all when negative) of q into rows.
+    bool readRows(QSqlQuery& q, int limit, std::vector<std::vector<QVariant>>& rows);
+    void releasePending();
 
     QString alias_;
     QStringList sql_;
     std::vector<Param> params_;
     QPointer<Database> registeredWith_;
     int rowsAffected_ = 0;
+    bool onDemand_ = false;
+    int chunk_ = 256;
+    Engine engine_ = Engine::SQLite;
+    std::unique_ptr<QSqlQuery> pending_;
 };
 
 } // namespace talmo::data

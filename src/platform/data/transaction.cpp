@@ -1,5 +1,6 @@
 #include "transaction.h"
 
+#include "connection.h"
 #include "dialect.h"
 
 namespace talmo::data {
@@ -17,16 +18,23 @@ DatabaseError transactionError(const QSqlDatabase& db, const QString& statement,
 } // namespace
 
 Transaction::Transaction(const QSqlDatabase& db) : db_(db) {
+    Connection::finishPendingReads(db_.connectionName());
     if (!db_.transaction())
         throw transactionError(db_, QStringLiteral("begin"), QStringLiteral("Não foi possível iniciar a transação"));
 }
 
 Transaction::~Transaction() {
-    if (!committed_)
-        db_.rollback();
+    if (committed_)
+        return;
+    try {
+        Connection::finishPendingReads(db_.connectionName());
+    } catch (...) { // NOLINT(bugprone-empty-catch): a destructor rolls back whatever happens
+    }
+    db_.rollback();
 }
 
 void Transaction::commit() {
+    Connection::finishPendingReads(db_.connectionName());
     if (!db_.commit())
         throw transactionError(db_, QStringLiteral("commit"), QStringLiteral("Não foi possível gravar a transação"));
     committed_ = true;

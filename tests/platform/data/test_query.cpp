@@ -1,9 +1,11 @@
 #include "data/database.h"
 #include "data/query.h"
+#include "data/transaction.h"
 #include "test_databases.h"
 #include "time_zone.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace talmo::data;
 using talmo::test::ScratchDatabase;
@@ -230,6 +232,104 @@ TEST(DayCount, CountsWallClockDaysInEveryZone) {
         EXPECT_EQ(toDateTime(QStringLiteral("2018-11-04T00:30")).time(), QTime(0, 30));
         EXPECT_THROW(toDateTime(QStringLiteral("2018-02-30 00:00:00")), talmo::ConversionError);
     }
+}
+
+namespace {
+// 1..n in order, written once for both engines; `fail` makes row `fail` raise
+// an error while the statement streams (abs of the smallest 64-bit integer).
+QString numbers(int n, int fail = 0) {
+    return QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
+                          "select case when n = %2 then abs(-9223372036854775807 - (n - n) - 1) else n end as n, "
+                          "'linha ' || n as nome from s")
+        .arg(n)
+        .arg(fail);
+}
+} // namespace
+
+TEST_P(QueryTest, OnDemandReadsInChunksAndAnotherStatementFirstReadsTheRest) {
+    // What runs on the same connection while the rows are half read.
+    const std::vector<std::pair<const char*, std::function<void()>>> interruptions = {
+        {"a statement", [&] { exec(QStringLiteral("insert into item (id, nome) values (7, 'x')")); }},
+        {"a transaction",
+         [&] {
+             Transaction t(conn->database());
+             exec(QStringLiteral("insert into item (id, nome) values (8, 'y')"));
+             t.commit();
+         }},
+        {"navigation to the last row", {}},
+    };
+    for (const auto& [what, interrupt] : interruptions) {
+        SCOPED_TRACE(what);
+        Query q;
+        q.setDatabaseName(QStringLiteral("Test_Alias"));
+        q.setFetchOnDemand(true, 100);
+        q.setSql(numbers(1000));
+        std::vector<std::pair<int, int>> appended;
+        QObject::connect(&q, &Dataset::rowsAppended, [&](int a, int b) { appended.emplace_back(a, b); });
+        q.open();
+        EXPECT_EQ(q.recordCount(), 100);
+        EXPECT_TRUE(q.canFetchMore());
+        EXPECT_EQ(q.fetchMore(50), 50);
+        ASSERT_EQ(appended.size(), 1u);
+        EXPECT_EQ(appended[0], std::make_pair(100, 149));
+        if (interrupt)
+            interrupt();
+        else
+            q.last();
+        EXPECT_FALSE(q.canFetchMore());
+        ASSERT_EQ(q.recordCount(), 1000);
+        for (int row : {0, 149, 150, 999})
+            EXPECT_EQ(q.valueAt(row, 0).toInt(), row + 1);
+        EXPECT_EQ(db->openDatasetCount(), 1);
+        q.close();
+        EXPECT_EQ(db->openDatasetCount(), 0);
+    }
+    Query count;
+    count.setDatabaseName(QStringLiteral("Test_Alias"));
+    count.setSql(QStringLiteral("select count(*) from item"));
+    count.open();
+    EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
+}
+
+TEST_P(QueryTest, OnDemandNavigationReadsWhatItNeeds) {
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setFetchOnDemand(true, 10);
+    q.setSql(numbers(25));
+    q.open();
+    q.setRecNo(14);
+    EXPECT_EQ(q.recNo(), 14);
+    EXPECT_EQ(q.field(QStringLiteral("n")).asInteger(), 15);
+    int seen = 15;
+    for (q.next(); !q.eof(); q.next())
+        EXPECT_EQ(q.field(QStringLiteral("n")).asInteger(), ++seen);
+    EXPECT_EQ(seen, 25);
+    EXPECT_FALSE(q.canFetchMore());
+    // Without the opt-in a query reads everything at once, as before.
+    Query all;
+    all.setDatabaseName(QStringLiteral("Test_Alias"));
+    all.setSql(numbers(25));
+    all.open();
+    EXPECT_EQ(all.recordCount(), 25);
+    EXPECT_FALSE(all.canFetchMore());
+}
+
+TEST_P(QueryTest, AFailedFetchKeepsTheRowsReadAndLeavesTheConnectionUsable) {
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setFetchOnDemand(true, 100);
+    q.setSql(numbers(1000, 150));
+    q.open();
+    EXPECT_EQ(q.recordCount(), 100);
+    EXPECT_THROW(q.fetchAll(), talmo::DatabaseError);
+    EXPECT_FALSE(q.canFetchMore());
+    EXPECT_GE(q.recordCount(), 100);
+    EXPECT_LT(q.recordCount(), 150);
+    EXPECT_TRUE(q.active());
+    EXPECT_EQ(db->openDatasetCount(), 1);
+    EXPECT_EQ(exec(QStringLiteral("insert into item (id, nome) values (9, 'z')")), 1);
+    q.close();
+    EXPECT_EQ(db->openDatasetCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

@@ -1,0 +1,157 @@
+#include "c_form5.h"
+
+#include <app/application.h>
+#include <framework/print/toolbar_glyphs.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QChildEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace talmo::framework {
+
+namespace {
+
+constexpr auto kComponentGrid = "talmoComponentGrid";
+
+// The nearest widget of type T from w up to its window.
+template <class T>
+T* enclosing(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (auto* t = qobject_cast<T*>(w))
+            return t;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+bool inComponentGrid(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (w->property(kComponentGrid).toBool())
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+} // namespace
+
+TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
+    setObjectName(QStringLiteral("F_Single_Form5"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(398, 210);
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    B_Sair = addToolButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a tela"),
+                           toolbarGlyph(ToolbarGlyph::Exit), [this](QObject* s) { B_SairClick(s); });
+
+    PopupMenu3 = new QMenu(this);
+    PopupMenu3->setObjectName(QStringLiteral("PopupMenu3"));
+    Sair1 = PopupMenu3->addAction(QStringLiteral("&Sair"));
+    Sair1->setObjectName(QStringLiteral("Sair1"));
+    Sair1->setShortcut(QKeySequence(Qt::Key_Escape));
+    Sair1->setShortcutContext(Qt::WindowShortcut);
+    // The shortcut acts while the menu is closed too.
+    addAction(Sair1);
+    connect(Sair1, &QAction::triggered, this,
+            [this] { app::Application::instance().guard([this] { Sair1Click(Sair1); }); });
+
+    // Key preview, for the window's own controls, also those added later.
+    watchKeys(this);
+}
+
+TF_Single_Form5::~TF_Single_Form5() = default;
+
+void TF_Single_Form5::markComponentGrid(QWidget* grid) { grid->setProperty(kComponentGrid, true); }
+
+void TF_Single_Form5::watchKeys(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children())
+        if (child->isWidgetType())
+            watchKeys(child);
+}
+
+void TF_Single_Form5::FormCreate(QObject* Sender) {
+    TF_Global_Form5::FormCreate(Sender);
+    app::Application::instance().processMessages();
+}
+
+void TF_Single_Form5::FormShow(QObject* Sender) { TF_Global_Form5::FormShow(Sender); }
+
+void TF_Single_Form5::FormDestroy(QObject* Sender) { TF_Global_Form5::FormDestroy(Sender); }
+
+void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
+    if (Key != QChar(u'\r'))
+        return;
+    QWidget* active = focusWidget();
+    if (inComponentGrid(active) || enclosing<QPlainTextEdit>(active) || enclosing<QTextEdit>(active))
+        return;
+    if (auto* grid = enclosing<QAbstractItemView>(active)) {
+        // The next column of the current row, wrapping to the first.
+        QAbstractItemModel* model = grid->model();
+        const QModelIndex current = grid->currentIndex();
+        if (model && current.isValid()) {
+            const int columns = model->columnCount(current.parent());
+            const int next = current.column() < columns - 1 ? current.column() + 1 : 0;
+            grid->setCurrentIndex(model->index(current.row(), next, current.parent()));
+        }
+        return;
+    }
+    Key = QChar();
+    focusNextPrevChild(true);
+}
+
+void TF_Single_Form5::B_SairClick(QObject*) { close(); }
+
+void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->click(); }
+
+void TF_Single_Form5::keyPressEvent(QKeyEvent* event) {
+    // Esc closes through Sair1 only, and there is no default button.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->ignore();
+        return;
+    }
+    TF_Global_Form5::keyPressEvent(event);
+}
+
+void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* event) { PopupMenu3->popup(event->globalPos()); }
+
+bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ChildAdded) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType())
+            watchKeys(child);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    auto* target = static_cast<QWidget*>(watched);
+    // Once per key: at the focused control, or at the window when none has it.
+    if (target->window() != this || !(target == QApplication::focusWidget() || (target == this && !focusWidget())))
+        return false;
+    auto* keyEvent = static_cast<QKeyEvent*>(event);
+    QChar key;
+    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
+        key = QChar(u'\r');
+    else if (keyEvent->text().size() == 1)
+        key = keyEvent->text().at(0);
+    if (key.isNull())
+        return false;
+    app::Application::instance().guard([&] { FormKeyPress(this, key); });
+    return key.isNull();
+}
+
+} // namespace talmo::framework

@@ -1,0 +1,64 @@
+#pragma once
+// TF_Global_Form5: the root of the base window family, a white tool-bar strip
+// at the top and nothing else. Layout only.
+//
+// Descendants add their speed buttons with addToolButton (left to right,
+// after the one-pixel margin Panel_Separator_1) and put their client area
+// under the tool bar with setClientWidget, or place controls at fixed
+// positions on the window. Create windows through Application::createForm
+// (it runs FormCreate); a window shown without it runs FormCreate on first
+// show. Every handler runs inside the application's guard.
+#include <QDialog>
+#include <functional>
+
+class QFrame;
+class QHBoxLayout;
+class QToolButton;
+class QVBoxLayout;
+
+namespace talmo::framework {
+
+class TF_Global_Form5 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_Global_Form5(QWidget* parent = nullptr);
+    ~TF_Global_Form5() override;
+
+    // Runs FormCreate once; runDestroyHandlers runs FormDestroy once (the
+    // opener calls it before releasing the window).
+    void runCreateHandlers();
+    void runDestroyHandlers();
+
+    virtual void FormCreate(QObject* Sender);
+    virtual void FormShow(QObject* Sender);
+    virtual void FormDestroy(QObject* Sender);
+
+    // The widget filling the window under the tool bar.
+    void setClientWidget(QWidget* widget);
+
+    QWidget* Panel_ToolBar = nullptr;
+    QWidget* Panel_TopToolBar = nullptr;
+    QWidget* ToolBar1 = nullptr;
+    QFrame* Bevel_Panel = nullptr;
+    QWidget* Panel_Separator_1 = nullptr;
+
+    static constexpr int kToolBarHeight = 37;
+
+protected:
+    // A flat speed button of the tool bar, 65 × 26, glyph on top, navy bold
+    // caption; its click runs `handler` inside the application's guard.
+    QToolButton* addToolButton(const char* name, const QString& caption, const QString& hint, const QIcon& glyph,
+                               std::function<void(QObject*)> handler = {});
+    // A divider of the tool bar.
+    QWidget* addToolDivider(const char* name, int width);
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QVBoxLayout* layout_ = nullptr;
+    QHBoxLayout* toolRow_ = nullptr;
+    bool created_ = false;
+    bool destroyed_ = false;
+    bool centred_ = false;
+};
+
+} // namespace talmo::framework
