@@ -33,15 +33,15 @@ QWidget* faixaBranca(QWidget* parent) {
 }
 } // namespace
 
-void OrdenarPorTitulo(SearchGrid* grid, int coluna) {
+void OrdenarPorTitulo(grid::DataGrid* grid, int coluna) {
     Ampulheta ampulheta;
     auto* query = grid ? qobject_cast<data::Query*>(grid->dataset()) : nullptr;
     if (!query)
         return;
-    const auto& cols = grid->modelo()->colunas();
-    if (coluna < 0 || size_t(coluna) >= cols.size() || cols[size_t(coluna)].campo < 0 || !query->active())
+    const data::Field* field = query->active() ? query->findField(grid->fieldOfColumn(coluna)) : nullptr;
+    if (!field)
         return;
-    const QString campo = query->fieldAt(cols[size_t(coluna)].campo).fieldName();
+    const QString campo = field->fieldName();
     const QStringList antes = query->sql();
     // Parameters of the same name keep their values across setSql.
     query->setSql(QStringList{reordenarPorTitulo(antes, campo).texto});
@@ -64,6 +64,11 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : SearchDialog(parent) {
     Query = new data::Query(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->setDatabaseName(QStringLiteral("Data_Base"));
+    // A long result shows its first rows at once; the rest come as scrolled.
+    Query->setFetchOnDemand(true);
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataset(Query);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -126,16 +131,16 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : SearchDialog(parent) {
     panel->addLayout(row);
     layout->addWidget(Panel1);
 
-    DBGrid1 = new SearchGrid(this);
+    DBGrid1 = new grid::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     QFont bold = DBGrid1->horizontalHeader()->font();
     bold.setBold(true);
     DBGrid1->horizontalHeader()->setFont(bold);
-    DBGrid1->modelo()->setColunasAutomaticas(true);
-    DBGrid1->setDataset(Query);
+    DBGrid1->setDataSource(DataSource1);
     layout->addWidget(DBGrid1, 1);
-    connect(DBGrid1, &SearchGrid::duploClique, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
-    connect(DBGrid1, &SearchGrid::tituloClicado, this, [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &grid::DataGrid::titleClicked, this,
+            [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
 
     Pesquisar1 = acao(PopupMenu1, "Pesquisar1", QStringLiteral("&Pesquisar"), QKeySequence(Qt::Key_F3),
                       [this] { Pesquisar1Click(); });

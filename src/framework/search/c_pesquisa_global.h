@@ -4,9 +4,10 @@
 // is compared, when word search is on), sets ResultField and WordSearch and
 // calls Open, which returns the chosen row's field or Null.
 #include "search_dialog.h"
-#include "search_grid.h"
+#include <grid/data_grid.h>
 #include "search_sql.h"
 
+#include <data/dataset.h>
 #include <data/query.h>
 
 #include <QVariant>
@@ -19,11 +20,11 @@ namespace talmo::search {
 
 // Sorts a grid's query by the clicked column: the statement keeps its head
 // and condition, loses its order clause and is ordered by the column,
-// ascending, then descending on the next click. Works on any search grid
+// ascending, then descending on the next click. Works on any data grid
 // whose dataset is a database query; parameters keep their values. When the
 // new statement fails: "Erro no filtro!", the old one is reopened and the
 // action ends silently.
-void OrdenarPorTitulo(SearchGrid* grid, int coluna);
+void OrdenarPorTitulo(grid::DataGrid* grid, int coluna);
 
 class TF_PesquisaGlobal : public SearchDialog {
     Q_OBJECT
@@ -53,7 +54,8 @@ public:
 
     // --- components
     data::Query* Query = nullptr;
-    SearchGrid* DBGrid1 = nullptr;
+    data::DataSource* DataSource1 = nullptr;
+    grid::DataGrid* DBGrid1 = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel_ToolBar = nullptr;
     QRadioButton* RadioButton1 = nullptr;

@@ -54,6 +54,11 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     Query = new data::Query(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->setDatabaseName(QStringLiteral("Data_Base"));
+    // A long result shows its first rows at once; the rest come as scrolled.
+    Query->setFetchOnDemand(true);
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataset(Query);
 
     auto* white = new QWidget(this);
     Panel_ToolBar = white;
@@ -86,12 +91,12 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     RadioIdentico = radio("RadioIdentico", QStringLiteral("&Idêntico"));
     RadioMaiuscula->setChecked(true);
 
-    DBGrid1 = new SearchGrid(this);
+    DBGrid1 = new grid::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->modelo()->setColunasAutomaticas(true);
-    DBGrid1->setDataset(Query);
-    connect(DBGrid1, &SearchGrid::duploClique, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
-    connect(DBGrid1, &SearchGrid::tituloClicado, this, [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
+    DBGrid1->setDataSource(DataSource1);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &grid::DataGrid::titleClicked, this,
+            [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
 
     Pesquisar1 = acao(PopupMenu1, "Pesquisar1", variante5 ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"),
                       QKeySequence(Qt::Key_F3), [this] { Pesquisar1Click(); });
@@ -170,11 +175,11 @@ void TF_PesquisaPalavra::Localizar1Click() {
 
 void TF_PesquisaPalavra::DBGrid1TitleClick(int coluna) {
     Ampulheta ampulheta;
-    const auto& cols = DBGrid1->modelo()->colunas();
-    if (coluna < 0 || size_t(coluna) >= cols.size() || cols[size_t(coluna)].campo < 0 || !Query->active())
+    const data::Field* field = Query->active() ? Query->findField(DBGrid1->fieldOfColumn(coluna)) : nullptr;
+    if (!field)
         return;
     QStringList linhas = Query->sql();
-    substituirOrdem(linhas, linhaOrdem(Query->fieldAt(cols[size_t(coluna)].campo).fieldName()));
+    substituirOrdem(linhas, linhaOrdem(field->fieldName()));
     Query->setSql(linhas);
     Query->open();
 }
@@ -283,7 +288,7 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaPalavra(tru
     setCarrier2(Word_Search);
     connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded([this] { Word_SearchChange(); }); });
     // Runs after the grid rebuilt its columns for the new result.
-    connect(DBGrid1->modelo(), &QAbstractItemModel::modelReset, this, [this] { QueryAfterOpen(); });
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, [this] { QueryAfterOpen(); });
 }
 
 QVariant TF_PesquisaGlobal5::Open(const QString& SQL, qint32 resultField, qint32 DefaultField, qint32 DefaultOperator,
@@ -296,9 +301,10 @@ void TF_PesquisaGlobal5::mostrarBotaoPesquisa(bool visivel) { B_Localiza->setVis
 void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
 
 void TF_PesquisaGlobal5::QueryAfterOpen() {
-    const auto& cols = DBGrid1->modelo()->colunas();
-    for (size_t i = 0; i < cols.size(); ++i)
-        DBGrid1->setColumnHidden(int(i), cols[i].titulo.toUpper() == QLatin1String("ROWID"));
+    const auto cols = DBGrid1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.toUpper() == QLatin1String("ROWID"))
+            DBGrid1->setColumnVisible(i, false);
 }
 
 void TF_PesquisaGlobal5::B_LocalizaClick() {

@@ -7,10 +7,12 @@
 // (ROWID), enables its search button only while there is text and confirms at
 // once when a search finds exactly one row.
 #include "search_dialog.h"
-#include "search_grid.h"
+#include <grid/data_grid.h>
 #include "search_sql.h"
 
+#include <data/dataset.h>
 #include <data/query.h>
+#include <functional>
 
 #include <QVariant>
 
@@ -48,7 +50,8 @@ public:
 
     // --- components
     data::Query* Query = nullptr;
-    SearchGrid* DBGrid1 = nullptr;
+    data::DataSource* DataSource1 = nullptr;
+    grid::DataGrid* DBGrid1 = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel_ToolBar = nullptr;
     QComboBox* ComboBox1 = nullptr;

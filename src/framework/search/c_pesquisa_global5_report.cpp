@@ -39,6 +39,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     Query = new data::Query(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->setDatabaseName(QStringLiteral("Data_Base"));
+    // A long result shows its first rows at once; the rest come as scrolled.
+    Query->setFetchOnDemand(true);
 
     Panel_ToolBar = new QWidget(this);
     Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
@@ -381,13 +383,27 @@ void TF_PesquisaGlobal5Report::marcar(Marca marca) {
         return;
     const int lembrado = Query->recNo();
     DatasetModel* model = cxGrid1->modelo();
-    const int n = model->rowCount();
     std::unique_ptr<QProgressDialog> progresso;
-    if (n > kPassosSemProgresso) {
-        progresso = std::make_unique<QProgressDialog>(QStringLiteral("Marcando registros..."), QString(), 0, n, this);
-        progresso->setWindowModality(Qt::WindowModal);
-        progresso->setMinimumDuration(300);
+    auto mostrarProgresso = [&](const QString& texto, int total) {
+        if (!progresso) {
+            progresso = std::make_unique<QProgressDialog>(texto, QString(), 0, total, this);
+            progresso->setWindowModality(Qt::WindowModal);
+            progresso->setMinimumDuration(300);
+        }
+        progresso->setLabelText(texto);
+        progresso->setRange(0, total);
+    };
+    // The walk covers the whole result: read what the grid has not shown yet.
+    if (Query->canFetchMore()) {
+        mostrarProgresso(QStringLiteral("Lendo registros..."), 0);
+        while (Query->canFetchMore()) {
+            Query->fetchMore(kPassosSemProgresso);
+            progresso->setValue(0);
+        }
     }
+    const int n = model->rowCount();
+    if (n > kPassosSemProgresso)
+        mostrarProgresso(QStringLiteral("Marcando registros..."), n);
     {
         // Row by row in the order shown; the grid repaints once at the end.
         const QSignalBlocker quiet(Query);

@@ -4,6 +4,7 @@
 // every field of the chosen row or, in multi-selection mode, one field of
 // every ticked row; no list when the user did not confirm or Open failed.
 #include "c_pesquisa_global2.h"
+#include "search_grid.h"
 
 #include <QCheckBox>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "search_grid.h"
 
+#include <app/application.h>
+
 #include <QDateTime>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -35,6 +37,7 @@ void DatasetModel::setDataset(data::Dataset* dataset) {
     if (dataset) {
         links_ << connect(dataset, &data::Dataset::dataChanged, this, &DatasetModel::recarregar);
         links_ << connect(dataset, &data::Dataset::rowEdited, this, &DatasetModel::linhaAlterada);
+        links_ << connect(dataset, &data::Dataset::rowsAppended, this, &DatasetModel::linhasLidas);
     }
     recarregar();
 }
@@ -70,7 +73,32 @@ void DatasetModel::recarregar() {
     inverse_.clear();
     sortColumn_ = -1;
     sortDescending_ = false;
+    rows_ = dataset_ && dataset_->active() ? dataset_->recordCount() : 0;
     endResetModel();
+}
+
+void DatasetModel::linhasLidas() {
+    const int total = dataset_ && dataset_->active() ? dataset_->recordCount() : 0;
+    if (total <= rows_)
+        return;
+    // A sorted view holds every row already; rows read later are shown at the end.
+    beginInsertRows({}, rows_, total - 1);
+    for (int r = rows_; r < total && !order_.empty(); ++r) {
+        order_.push_back(r);
+        inverse_.push_back(int(order_.size()) - 1);
+    }
+    rows_ = total;
+    endInsertRows();
+}
+
+bool DatasetModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && dataset_ && dataset_->active() && dataset_->canFetchMore();
+}
+
+void DatasetModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid() || !dataset_)
+        return;
+    app::Application::instance().guard([this] { dataset_->fetchMore(256); });
 }
 
 void DatasetModel::linhaAlterada(int linhaDados) {
@@ -94,6 +122,8 @@ int DatasetModel::linhaGrade(int linhaDados) const {
 void DatasetModel::ordenarPor(int coluna) {
     if (!dataset_ || coluna < 0 || size_t(coluna) >= colunas_.size() || colunas_[size_t(coluna)].campo < 0)
         return;
+    // Sorting needs every row.
+    dataset_->fetchAll();
     const bool descending = coluna == sortColumn_ && !sortDescending_;
     const int field = colunas_[size_t(coluna)].campo;
     const int n = rowCount();
@@ -124,11 +154,7 @@ void DatasetModel::ordenarPor(int coluna) {
     endResetModel();
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || !dataset_ || !dataset_->active())
-        return 0;
-    return dataset_->recordCount();
-}
+int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
 int DatasetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(colunas_.size()); }
 

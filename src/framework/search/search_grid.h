@@ -61,10 +61,14 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // Rows of an on-demand dataset are read as the view asks for them.
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
     // The rows of the dataset were replaced or a row was edited.
     void recarregar();
     void linhaAlterada(int linhaDados);
+    void linhasLidas();
 
 private:
     QPointer<data::Dataset> dataset_;
@@ -74,6 +78,7 @@ private:
     int sortColumn_ = -1;
     bool sortDescending_ = false;
     bool automaticas_ = false;
+    int rows_ = 0; // rows the view knows of
     QList<QMetaObject::Connection> links_;
 };
 
