@@ -29,6 +29,10 @@ protected:
         db = std::make_unique<data::Database>();
         db->setAliasName(QStringLiteral("Data_Base"));
         db->setHandle(conn.get());
+        // As the server side prepares every connection of the module: LIKE
+        // compares case on SQLite as it does on PostgreSQL.
+        if (!scratch->isPostgres())
+            exec("pragma case_sensitive_like = on");
         exec(R"(create table material ("CODIGO" integer, "NOME" varchar(60), "ATIVO" integer, "OBS" varchar(60)))");
         exec(R"(insert into material values (1, 'Parafuso', 1, NULL))");
         exec(R"(insert into material values (2, 'Porca', 1, 'aço'))");
