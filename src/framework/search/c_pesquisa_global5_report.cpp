@@ -244,6 +244,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         if (ativoMostrado_) {
             const data::Field* f = Query->findField(pp.nomeCampoAtivo);
             campoAtivo_ = f ? f->index() : -1;
+            nomeAtivo_ = f ? f->fieldName() : pp.nomeCampoAtivo;
             cols[kColunaAtivo].campo = campoAtivo_;
         }
         campoMarca_ = s >= 0 ? s : 0;
@@ -329,8 +330,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         inserirFiltro(linhas, QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '
                                   + Predicado(ComboBox2->currentText(), valorPorCaixa(Word_Search->text(), caixa)));
         if (ativoMostrado_) {
-            const QString nome =
-                campoAtivo_ >= 0 ? Query->fieldAt(campoAtivo_).fieldName() : parametrosPesquisa.nomeCampoAtivo;
+            const QString& nome = nomeAtivo_;
             const bool ativos = chkAtivos->isChecked(), inativos = chkInativos->isChecked();
             if (ativos && inativos)
                 linhas << QString();

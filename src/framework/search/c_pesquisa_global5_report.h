@@ -96,6 +96,7 @@ private:
     bool ativoMostrado_ = false;
     int campoMarca_ = 0;
     int campoAtivo_ = -1;
+    QString nomeAtivo_; // the active flag's name as the result gives it
 };
 
 } // namespace talmo::search
