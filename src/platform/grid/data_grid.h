@@ -22,6 +22,8 @@ class DataSource;
 namespace talmo::grid {
 
 struct GridColumn {
+    GridColumn(QString field = {}, QString caption = {}, int width = 0, bool visible = true)
+        : field(std::move(field)), caption(std::move(caption)), width(width), visible(visible) {}
     QString field;
     QString caption; // empty: the field's display name
     int width = 0;   // pixels; 0: the grid's default
