@@ -60,8 +60,8 @@ void fill(data::Engine engine, int rows) {
 }
 
 struct Figures {
-    double firstRowsMs = 0, memBeforeMb = 0, memAfterMb = 0, selectAllMs = 0, invertMs = 0;
-    int rowsShown = 0;
+    double firstRowsMs = 0, scrollMs = 0, memBeforeMb = 0, memAfterMb = 0, selectAllMs = 0, invertMs = 0;
+    int rowsShown = 0, rowsAtEnd = 0;
 };
 
 // Runs `open` (which shows the dialog modally); `shown` runs inside its loop.
@@ -76,10 +76,14 @@ Figures measure(QDialog* dialog, QAbstractItemView* grid, const std::function<vo
         f.rowsShown = grid->model()->rowCount();
         // Scroll to the end as the view does: read on until nothing is left.
         QAbstractItemModel* m = grid->model();
+        QElapsedTimer scroll;
+        scroll.start();
         while (m->canFetchMore({}))
             m->fetchMore({});
         grid->scrollToBottom();
         QApplication::processEvents();
+        f.scrollMs = double(scroll.nsecsElapsed()) / 1e6;
+        f.rowsAtEnd = m->rowCount();
         f.memAfterMb = residentMb();
         if (extra)
             extra(f);
@@ -91,8 +95,8 @@ Figures measure(QDialog* dialog, QAbstractItemView* grid, const std::function<vo
 }
 
 void report(const char* engine, const char* dialog, const Figures& f) {
-    std::printf("%-10s %-12s first rows %8.1f ms (%d rows read)  memory %7.1f -> %7.1f MB", engine, dialog,
-                f.firstRowsMs, f.rowsShown, f.memBeforeMb, f.memAfterMb);
+    std::printf("%-10s %-10s first rows %7.1f ms (%d read)  to the end %8.1f ms (%d rows)  memory %6.1f -> %6.1f MB",
+                engine, dialog, f.firstRowsMs, f.rowsShown, f.scrollMs, f.rowsAtEnd, f.memBeforeMb, f.memAfterMb);
     if (f.selectAllMs > 0)
         std::printf("  select all %8.1f ms  invert %8.1f ms", f.selectAllMs, f.invertMs);
     std::printf("\n");
@@ -121,11 +125,10 @@ void run(const char* name, data::Engine engine, int rows) {
     }
     {
         search::TF_PesquisaGlobal5Report d;
-        d.parametrosPesquisa.Sql = QStringLiteral(R"(select 0 as "SEL", "CODIGO", "NOME", "ATIVO" from big)");
+        // No active flag: every row is listed.
+        d.parametrosPesquisa.Sql = QStringLiteral(R"(select 0 as "SEL", "CODIGO", "NOME" from big)");
         d.parametrosPesquisa.utilizaMultiplasSelecao = true;
-        // Both boxes ticked: every row is listed.
         report(name, "multipla", measure(&d, d.cxGrid1, [&] { d.Open(); }, [&](Figures& f) {
-                   d.chkInativos->click();
                    QElapsedTimer t;
                    t.start();
                    d.b_SelecionarTodos->click();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QSqlError>
@@ -57,6 +58,9 @@ public:
     void TearDown() override {
         module.libExit();
         EXPECT_EQ(shell::DataModule_Library, nullptr);
+        for (QDialog* search : {shell::F_PesquisaGlobal, shell::F_PesquisaGlobal2, shell::F_PesquisaGlobal5,
+                                shell::F_PesquisaGlobal5Report})
+            EXPECT_EQ(search, nullptr);
         // The diagnostic refuses to run on the freed data module.
         char buffer[64];
         EXPECT_THROW(module.sessionInfo(buffer, sizeof buffer), talmo::Failure);
@@ -371,6 +375,24 @@ TEST_P(ModuleTest, FailingServerClockLeavesTheWindowCreatedButNotShown) {
     EXPECT_FALSE(window->isVisible());
     delete window.data();
     shell::DataModule_Library->Database1->close();
+}
+
+// The four search dialogs exist from load on, created first to fourth, hidden.
+TEST(ModuleLoad, CreatesTheFourSearchDialogsInOrder) {
+    const QList<QDialog*> made{shell::F_PesquisaGlobal, shell::F_PesquisaGlobal2, shell::F_PesquisaGlobal5,
+                               shell::F_PesquisaGlobal5Report};
+    QStringList names;
+    for (QDialog* d : made) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->isVisible());
+        names << d->objectName();
+    }
+    EXPECT_EQ(names, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_PesquisaGlobal5Report"}));
+    QStringList order;
+    for (QObject* child : app::Application::instance().mainWindow()->children())
+        if (made.contains(qobject_cast<QDialog*>(child)))
+            order << child->objectName();
+    EXPECT_EQ(order, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModuleTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

@@ -138,6 +138,8 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : SearchDialog(parent) {
     DBGrid1->horizontalHeader()->setFont(bold);
     DBGrid1->setDataSource(DataSource1);
     layout->addWidget(DBGrid1, 1);
+    // Columns as wide as the rows read so far show them.
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, DBGrid1, &QTableView::resizeColumnsToContents);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
     connect(DBGrid1, &grid::DataGrid::titleClicked, this,
             [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });

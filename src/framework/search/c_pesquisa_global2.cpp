@@ -94,6 +94,8 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     DBGrid1 = new grid::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setDataSource(DataSource1);
+    // Columns as wide as the rows read so far show them.
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, DBGrid1, &QTableView::resizeColumnsToContents);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
     connect(DBGrid1, &grid::DataGrid::titleClicked, this,
             [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });

@@ -217,7 +217,13 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         chkAtivos->setVisible(!pp.EscondeCheckAtivoInativo);
         chkInativos->setVisible(!pp.EscondeCheckAtivoInativo);
 
-        AbrirConsultaBase();
+        // Only the fields are needed before the first search at show: an
+        // empty result, so no unread rows are left to drain on closing.
+        AbrirConsultaBase(false);
+        QStringList campos = Query->sql();
+        inserirFiltro(campos, QStringLiteral("WHERE 1 = 0"));
+        Query->setSql(campos);
+        Query->open();
         B_Localiza->show();
         Panel1->show();
         Pesquisar1->setEnabled(true);

@@ -20,6 +20,20 @@
 
 namespace talmo::test {
 
+// Texts a user might type to break a statement.
+inline QStringList hostileTexts() {
+    return {"O'Brien",
+            "'; DROP TABLE material; --",
+            "' OR '1'='1",
+            "x' UNION SELECT 1, 'a', 'b' --",
+            "/* comment */ '",
+            "a\nb' ; delete from material",
+            "\"NOME\"",
+            "\\' --",
+            QString(5000, u'\''),
+            "ação ü ñ 漢字 🙂"};
+}
+
 class SearchFixture : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {

@@ -225,6 +225,39 @@ TEST_P(MultiSearch, ColumnsFitTheirContentPastThreeFieldsAndTooManyFieldsFail) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_P(MultiSearch, HostileTextsThroughTheFilterAlterNoStatement) {
+    // Every text value twice: no search finds exactly one row, which would close the dialog.
+    exec(R"(insert into material select "CODIGO" + 10, "NOME", "ATIVO", "OBS" from material)");
+    QStringList problems;
+    d->parametrosPesquisa.Sql = R"(select "CODIGO", "OBS", "ATIVO" from material)";
+    d->parametrosPesquisa.DefaultField = 2; // OBS
+    whenShown(d.get(), [&] {
+        d->chkInativos->click();
+        for (int op = 0; op < d->ComboBox2->count(); ++op) {
+            d->ComboBox2->setCurrentIndex(op);
+            for (const QString& text : test::hostileTexts()) {
+                d->Word_Search->setText(text);
+                d->Word_Search->setFocus();
+                key(d.get(), Qt::Key_Return);
+                if (!d->isVisible()) {
+                    problems << "closed by " + text.left(30);
+                    return;
+                }
+                const QStringList sql = d->Query->sql();
+                const QString filter = R"(WHERE Upper(CAST("OBS" AS TEXT)) )"
+                                       + search::Predicado(d->ComboBox2->currentText(), text.toUpper());
+                if (sql.size() != 7 || sql.at(4) != filter || !sql.at(6).isEmpty() || !d->Query->active())
+                    problems << d->ComboBox2->currentText() + " " + text.left(30);
+            }
+        }
+        key(d.get(), Qt::Key_Escape);
+    });
+    d->Open();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(" | ").toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+    EXPECT_EQ(count("select count(*) from material"), 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MultiSearch, ::testing::ValuesIn(test::engines()), test::EngineName());
 
 } // namespace

@@ -129,6 +129,33 @@ TEST_P(SimpleSearch, WithoutWordSearchThePanelIsHiddenAndF3DoesNothing) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
 }
 
+TEST_P(SimpleSearch, HostileTextsGoBoundAndLeaveTheStatementAlone) {
+    const QStringList sql{R"(select "CODIGO", "OBS" from material where Upper("OBS") like :WordSearch)"};
+    d->Query->setSql(sql);
+    d->ResultField = 1;
+    d->WordSearch = true;
+    QStringList problems;
+    int obrien = -1;
+    whenShown(d.get(), [&] {
+        for (QRadioButton* mode : {d->RadioButton1, d->RadioButton2, d->RadioButton3})
+            for (const QString& text : test::hostileTexts()) {
+                mode->setChecked(true);
+                d->Word_Search->setText(text);
+                d->Word_Search->setFocus();
+                key(d.get(), Qt::Key_Return);
+                if (d->Query->sql() != sql || !d->Query->active())
+                    problems << text.left(30);
+                if (mode == d->RadioButton1 && text == "O'Brien")
+                    obrien = d->Query->recordCount();
+            }
+    });
+    d->Open();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(" | ").toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+    EXPECT_EQ(obrien, 1);
+    EXPECT_EQ(count("select count(*) from material"), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SimpleSearch, ::testing::ValuesIn(test::engines()), test::EngineName());
 
 } // namespace

@@ -22,18 +22,7 @@ class WordSearch : public test::SearchFixture {};
 // the markers and one filter line whose value is one literal; nothing fails
 // and the table is still there.
 TEST_P(WordSearch, HostileTextsThroughEveryComparisonAlterNoStatement) {
-    const QStringList hostile{
-        "O'Brien",
-        "'; DROP TABLE material; --",
-        "' OR '1'='1",
-        "x' UNION SELECT 1, 'a', 'b' --",
-        "/* comment */ '",
-        "a\nb' ; delete from material",
-        "\"NOME\"",
-        "\\' --",
-        QString(5000, u'\''),
-        "ação ü ñ 漢字 🙂",
-    };
+    const QStringList hostile = test::hostileTexts();
     TF_PesquisaGlobal2 d;
     QStringList problems;
     int obrien = -1;
