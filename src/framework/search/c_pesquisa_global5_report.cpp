@@ -220,9 +220,9 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         // Only the fields are needed before the first search at show: an
         // empty result, so no unread rows are left to drain on closing.
         AbrirConsultaBase(false);
-        QStringList campos = Query->sql();
-        inserirFiltro(campos, QStringLiteral("WHERE 1 = 0"));
-        Query->setSql(campos);
+        QStringList vazia = Query->sql();
+        inserirFiltro(vazia, QStringLiteral("WHERE 1 = 0"));
+        Query->setSql(vazia);
         Query->open();
         B_Localiza->show();
         Panel1->show();
