@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     programs::quietQtMessages();
     programs::CommandLine line(
         QStringLiteral("talmo-host"),
-        QStringLiteral("[--db URL] [--language N] [--param NOME=VALOR]... [--modeless] [--no-window]"),
+        QStringLiteral("[--db URL] [--language N] [--param NOME=VALOR]... [--modeless] [--no-window] [--window NOME]"),
         QStringLiteral("Abre um banco e executa nele o módulo do demonstrativo do resultado do exercício."));
     line.add({QStringLiteral("db"),
               QStringLiteral("Banco: sqlite:ARQUIVO ou postgresql://usuario@servidor:porta/banco."),
@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
               QStringLiteral("Abre a janela do relatório sem modo; termina quando a última janela fecha.")});
     line.add({QStringLiteral("no-window"),
               QStringLiteral("Só a parte da sessão, sem tela: mostra a sessão como o módulo a vê.")});
+    line.add({QStringLiteral("window"),
+              QStringLiteral("Abre uma janela de demonstração do módulo em vez do relatório; um nome desconhecido "
+                             "lista as janelas."),
+              QStringLiteral("nome")});
     line.add({QStringLiteral("module"), QStringLiteral("Caminho da biblioteca do módulo."), QStringLiteral("caminho")});
     if (!line.parse(programs::arguments(argc, argv)))
         die(line.error());
@@ -153,12 +157,45 @@ int main(int argc, char** argv) {
     using ShowFn = void (*)(std::uintptr_t, std::uint8_t);
     using ExitFn = void (*)();
     using InfoFn = std::size_t (*)(char*, std::size_t);
+    using OpenWindowFn = int (*)(const char*);
     auto dbSync = reinterpret_cast<DBSyncFn>(dlsym(module, "DBSync"));
     auto show = reinterpret_cast<ShowFn>(dlsym(module, "Ex_F_RDemonstrativoResultadoExercicio"));
     auto libExit = reinterpret_cast<ExitFn>(dlsym(module, "LibExit"));
     auto info = reinterpret_cast<InfoFn>(dlsym(module, "TalmoSessionInfo"));
     if (!dbSync || !show || !libExit)
         die(QStringLiteral("o módulo não tem as rotinas exportadas"), 1);
+    auto openWindow = reinterpret_cast<OpenWindowFn>(dlsym(module, "TalmoOpenWindow"));
+    auto windowList = reinterpret_cast<InfoFn>(dlsym(module, "TalmoWindowList"));
+    const bool demoWindow = parser.isSet(QStringLiteral("window"));
+    const QByteArray windowName = parser.value(QStringLiteral("window")).toUtf8();
+    if (demoWindow && (!openWindow || !windowList))
+        die(QStringLiteral("o módulo não tem janelas de demonstração"), 1);
+    const auto listWindows = [&] {
+        std::vector<char> buffer(windowList(nullptr, 0));
+        windowList(buffer.data(), buffer.size());
+        std::fputs("janelas disponíveis:\n", stdout);
+        for (const QString& entry : QString::fromUtf8(buffer.data()).split(u'\n', Qt::SkipEmptyParts)) {
+            const QString line =
+                QStringLiteral("  %1 %2\n").arg(entry.section(u'\t', 0, 0), -12).arg(entry.section(u'\t', 1));
+            std::fputs(line.toLocal8Bit().constData(), stdout);
+        }
+    };
+    if (demoWindow) {
+        // The name is checked before the session is handed over.
+        std::vector<char> buffer(windowList(nullptr, 0));
+        windowList(buffer.data(), buffer.size());
+        bool known = false;
+        for (const QString& entry : QString::fromUtf8(buffer.data()).split(u'\n', Qt::SkipEmptyParts))
+            known = known || entry.section(u'\t', 0, 0).toUtf8() == windowName;
+        if (!known) {
+            programs::printError("talmo-host",
+                                 QStringLiteral("janela desconhecida: '%1'").arg(QString::fromUtf8(windowName)));
+            listWindows();
+            libExit();
+            dlclose(module);
+            return 2;
+        }
+    }
 
     int status = 0;
     try {
@@ -169,6 +206,9 @@ int main(int argc, char** argv) {
                 info(buffer.data(), buffer.size());
                 std::fputs(buffer.data(), stdout);
             }
+        } else if (demoWindow) {
+            if (openWindow(windowName.constData()) != 0)
+                status = 2; // checked above: not reached
         } else {
             const bool modeless = parser.isSet(QStringLiteral("modeless"));
             show(0, modeless ? 0 : 1);

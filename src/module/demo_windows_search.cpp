@@ -20,7 +20,7 @@ data::Engine motor() { return shell::DataModule_Library->Database1->connection()
 
 } // namespace
 
-void registerSearchDemoWindows() {
+void registerDemoWindowsSearch() {
     registerDemoWindow(QStringLiteral("pesquisa"), QStringLiteral("Pesquisa simples de materiais"), [] {
         auto* d = static_cast<search::TF_PesquisaGlobal*>(shell::F_PesquisaGlobal);
         d->Query->setSql(QStringList{

@@ -7,6 +7,8 @@
 #include "shell/module.h"
 #include "shell/u_talmo.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
+#include "demo_windows.h"
+#include "framework/forms/u_relatorio_exportar.h"
 #include "framework/print/preview_form.h"
 #include "framework/search/c_pesquisa_global.h"
 #include "framework/search/c_pesquisa_global5_report.h"
@@ -24,6 +26,8 @@ void registerModuleParts() {
     // Connections the module opens itself get the server side's set-up.
     data::Connection::setPreparer(QStringLiteral("talmo.server"), &server::prepareConnection);
     framework::installPreviewWindow();
+    framework::installExportWindow();
+    module::registerDemoWindows();
     auto& creators = shell::sharedWindowCreators();
     creators.pesquisaGlobal = [] { return new search::TF_PesquisaGlobal(); };
     creators.pesquisaGlobal2 = [] { return new search::TF_PesquisaGlobal2(); };
@@ -74,6 +78,29 @@ std::size_t TalmoSessionInfo(char* buffer, std::size_t size) {
             .arg(empresa.toInt())
             .arg(shell::GetNomeEmpresa(empresa.toDouble()), shell::GetUsuarioBanco(),
                  data::fromDays(shell::GetDataServidor()).toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    const QByteArray utf8 = text.toUtf8();
+    if (buffer && size > 0) {
+        const std::size_t n = std::min(size - 1, std::size_t(utf8.size()));
+        std::memcpy(buffer, utf8.constData(), n);
+        buffer[n] = '\0';
+    }
+    return std::size_t(utf8.size()) + 1;
+}
+
+int TalmoOpenWindow(const char* name) {
+    const QString wanted = QString::fromUtf8(name ? name : "");
+    for (const module::DemoWindow& w : module::demoWindows())
+        if (w.name == wanted) {
+            w.open();
+            return 0;
+        }
+    return 2;
+}
+
+std::size_t TalmoWindowList(char* buffer, std::size_t size) {
+    QString text;
+    for (const module::DemoWindow& w : module::demoWindows())
+        text += QStringLiteral("%1\t%2\n").arg(w.name, w.description);
     const QByteArray utf8 = text.toUtf8();
     if (buffer && size > 0) {
         const std::size_t n = std::min(size - 1, std::size_t(utf8.size()));

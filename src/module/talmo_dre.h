@@ -36,4 +36,12 @@ void LibExit();
 // After LibExit it throws talmo::Failure.
 std::size_t TalmoSessionInfo(char* buffer, std::size_t size);
 
+// Opens one demo window by name, after DBSync, and returns when it has
+// closed: 0 shown, 2 no window of that name.
+int TalmoOpenWindow(const char* name);
+
+// The demo windows as lines "name<TAB>description", written like
+// TalmoSessionInfo's text; returns the length needed.
+std::size_t TalmoWindowList(char* buffer, std::size_t size);
+
 } // extern "C"

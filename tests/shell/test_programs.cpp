@@ -23,11 +23,14 @@ struct Outcome {
     QString err;
 };
 
-// Without a display, a runtime folder or a chosen platform plugin.
-Outcome run(const char* program, const QStringList& arguments) {
+// Without a display, a runtime folder or a chosen platform plugin (unless
+// `platform` names one).
+Outcome run(const char* program, const QStringList& arguments, const QString& platform = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR", "TALMO_DEBUG"})
         environment.remove(QString::fromLatin1(name));
+    if (!platform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     environment.insert(QStringLiteral("TALMO_ROLE_PASSWORD"), kRolePassword);
     QProcess p;
     p.setProcessEnvironment(environment);
@@ -108,6 +111,14 @@ TEST_P(HostProgram, RunsWithoutDisplayAndRefusesWhatItCannotDo) {
         EXPECT_EQ(r.exitCode, 2) << c.what << ": " << show(r);
         expectOneLine(r, "talmo-host", c.what);
     }
+
+    // A demo window of an unknown name: the windows there are, on standard output.
+    const Outcome window = run("talmo-host", db + QStringList{"--window", "nada"}, QStringLiteral("offscreen"));
+    EXPECT_EQ(window.exitCode, 2) << show(window);
+    expectOneLine(window, "talmo-host", "unknown window");
+    EXPECT_TRUE(window.err.contains(QStringLiteral("janela desconhecida: 'nada'"))) << show(window);
+    EXPECT_TRUE(window.out.contains(QStringLiteral("\n  exportar "))) << window.out.toStdString();
+    EXPECT_TRUE(window.out.contains(QStringLiteral("\n  consulta "))) << window.out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, HostProgram, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

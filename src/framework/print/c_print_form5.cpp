@@ -32,6 +32,11 @@ TF_Print_Form5::PreviewRunner& previewRunner() {
     return runner;
 }
 
+TF_Print_Form5::ExportWindowRunner& exportWindowRunner() {
+    static TF_Print_Form5::ExportWindowRunner runner;
+    return runner;
+}
+
 template <class T>
 T* enclosing(QWidget* w) {
     for (; w; w = w->parentWidget()) {
@@ -333,8 +338,15 @@ void TF_Print_Form5::exportar_pdf(report::Report*, const QString&) {
     throw Failure(QStringLiteral("Exportação indisponível."));
 }
 
-void TF_Print_Form5::exportar_relatorio(data::Dataset*, report::Report*, qint32) {
-    throw Failure(QStringLiteral("Exportação indisponível."));
+void TF_Print_Form5::setExportWindowRunner(ExportWindowRunner runner) { exportWindowRunner() = std::move(runner); }
+
+// Opens the export window modally for the data set and the report.
+void TF_Print_Form5::exportar_relatorio(data::Dataset* Q_Registro, report::Report* ppRelatorio,
+                                        qint32 NumeroTotalColunas) {
+    const ExportWindowRunner runner = exportWindowRunner();
+    if (!runner)
+        throw Failure(QStringLiteral("Exportação indisponível."));
+    runner(Q_Registro, ppRelatorio, NumeroTotalColunas);
 }
 
 // --- events -------------------------------------------------------------------------

@@ -96,6 +96,10 @@ public:
     virtual void exportar_excel2(data::Dataset* Q_Registro, const QString& caminho);
     virtual void exportar_pdf(report::Report* ppRelatorio, const QString& caminho);
     virtual void exportar_relatorio(data::Dataset* Q_Registro, report::Report* ppRelatorio, qint32 NumeroTotalColunas);
+    // What exportar_relatorio runs: the export window, installed by the forms
+    // library (which this library cannot link). Without one it fails.
+    using ExportWindowRunner = std::function<void(data::Dataset*, report::Report*, qint32)>;
+    static void setExportWindowRunner(ExportWindowRunner runner);
 
     // --- click bindings --------------------------------------------------------
     // The handler a button's click runs (inside the application's guard),

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <cmath>
 
@@ -65,10 +66,24 @@ bool isNumeric(const QVariant& v) {
 
 bool isNumericType(data::FieldType t) { return t == data::FieldType::Integer || t == data::FieldType::Float; }
 
+// SQLite gives date-times back as the text they are stored as.
+bool isStoredDateTime(const QString& s) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
+    return (s.size() == 10 || s.size() >= 19) && form.match(s).hasMatch();
+}
+
 QString displayText(const QVariant& v) {
     if (v.isNull())
         return {};
     const auto& formats = app::Application::instance().formatSettings();
+    if (v.metaType().id() == QMetaType::QString && isStoredDateTime(v.toString())) {
+        try {
+            const QDateTime dt = data::toDateTime(v);
+            if (dt.isValid())
+                return displayText(dt);
+        } catch (const ConversionError&) { // NOLINT(bugprone-empty-catch): shown as the text it is
+        }
+    }
     switch (v.metaType().id()) {
     case QMetaType::Double:
     case QMetaType::Float: {

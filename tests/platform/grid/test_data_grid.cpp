@@ -120,6 +120,27 @@ TEST_F(GridTest, ShowsTheDeclaredColumnsWithTheirCaptionsTextsAndFooter) {
     EXPECT_EQ(grid.model()->rowCount(), 5);
 }
 
+TEST(GridTexts, DateTimesStoredAsTextShowAsDates) {
+    const char* cases[][2] = {
+        {"2025-03-02 14:30:00", "02/03/2025 14:30:00"},
+        {"2025-03-02 00:00:00", "02/03/2025"},
+        {"2025-03-02", "02/03/2025"},
+        {"2025-13-45 00:00:00", "2025-13-45 00:00:00"},
+        {"0101", "0101"},
+    };
+    data::MemoryDataset texts;
+    texts.setColumns({"T"}, {data::FieldType::String});
+    for (const auto& c : cases)
+        texts.addRow({QString::fromUtf8(c[0])});
+    texts.open();
+    data::DataSource source;
+    source.setDataset(&texts);
+    DataGrid grid;
+    grid.setDataSource(&source);
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(grid.cellText(i, 0), QString::fromUtf8(cases[i][1])) << cases[i][0];
+}
+
 TEST_F(GridTest, CurrentRowFollowsTheDatasetBothWays) {
     EXPECT_EQ(grid.currentIndex().row(), 0);
     rows.setRecNo(2);
