@@ -263,7 +263,8 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         for (int c = 1; c < kColunas - 1; ++c)
             cxGrid1->setColumnHidden(c, c >= (multipla ? n : n + 1));
         cxGrid1->setColumnHidden(kColunaAtivo, true);
-        cxGrid1->ajustarColunas(n > 3);
+        ajustarAoConteudo_ = n > 3;
+        cxGrid1->ajustarColunas(ajustarAoConteudo_);
         cxGrid1->setColumnWidth(0, 41);
         if (s >= 0)
             ComboBox1->removeItem(s);
@@ -345,6 +346,11 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         }
         Query->setSql(linhas);
         Query->open();
+        // Open learnt the fields from an empty result: fit to the rows found.
+        if (ajustarAoConteudo_) {
+            cxGrid1->resizeColumnsToContents();
+            cxGrid1->setColumnWidth(0, 41);
+        }
     }
     regraUmaLinha(*Query, [this] { B_OKClick(); });
 }

@@ -96,6 +96,7 @@ private:
     bool ativoMostrado_ = false;
     int campoMarca_ = 0;
     int campoAtivo_ = -1;
+    bool ajustarAoConteudo_ = false;
     QString nomeAtivo_; // the active flag's name as the result gives it
 };
 
