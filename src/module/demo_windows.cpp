@@ -23,6 +23,7 @@ const std::vector<DemoWindow>& demoWindows() { return registry(); }
 void registerDemoWindows() {
     registerDemoWindowsForms();
     registerDemoWindowsErrors();
+    registerDemoWindowsSearch();
 }
 
 } // namespace talmo::module

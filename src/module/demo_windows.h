@@ -24,5 +24,6 @@ void registerDemoWindows();
 // One per family.
 void registerDemoWindowsForms();
 void registerDemoWindowsErrors();
+void registerDemoWindowsSearch();
 
 } // namespace talmo::module

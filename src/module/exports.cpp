@@ -11,6 +11,8 @@
 #include "framework/forms/u_relatorio_exportar.h"
 #include "framework/print/preview_form.h"
 #include "c_erro.h"
+#include "framework/search/c_pesquisa_global.h"
+#include "framework/search/c_pesquisa_global5_report.h"
 #include "talmo/server/server.h"
 
 #include <QByteArray>
@@ -33,6 +35,10 @@ void registerModuleParts() {
         if (auto* window = qobject_cast<framework::TF_Erro*>(erro))
             window->installAsFailureHandler();
     };
+    creators.pesquisaGlobal = [] { return new search::TF_PesquisaGlobal(); };
+    creators.pesquisaGlobal2 = [] { return new search::TF_PesquisaGlobal2(); };
+    creators.pesquisaGlobal5 = [] { return new search::TF_PesquisaGlobal5(); };
+    creators.pesquisaGlobal5Report = [] { return new search::TF_PesquisaGlobal5Report(); };
     creators.reportWindow = [] {
         // As the application's window factory does: the module-wide reference
         // holds the window before its creation handlers run.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -66,6 +67,9 @@ public:
         app::Application::instance().guard([] { throw Failure(QStringLiteral("depois do LibExit")); });
         EXPECT_EQ(messages, QStringList{QStringLiteral("depois do LibExit")});
         app::Application::instance().setFailureHandler({});
+        for (QDialog* search : {shell::F_PesquisaGlobal, shell::F_PesquisaGlobal2, shell::F_PesquisaGlobal5,
+                                shell::F_PesquisaGlobal5Report})
+            EXPECT_EQ(search, nullptr);
         // The diagnostic refuses to run on the freed data module.
         char buffer[64];
         EXPECT_THROW(module.sessionInfo(buffer, sizeof buffer), talmo::Failure);
@@ -399,6 +403,24 @@ TEST_P(ModuleTest, DBSyncMakesTheErrorWindowTheFailureHandler) {
     EXPECT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.value(0), QStringLiteral("Divisão por zero no cálculo. Verifique os valores informados."));
     EXPECT_TRUE(environment->messages.isEmpty());
+}
+
+// The four search dialogs exist from load on, created first to fourth, hidden.
+TEST(ModuleLoad, CreatesTheFourSearchDialogsInOrder) {
+    const QList<QDialog*> made{shell::F_PesquisaGlobal, shell::F_PesquisaGlobal2, shell::F_PesquisaGlobal5,
+                               shell::F_PesquisaGlobal5Report};
+    QStringList names;
+    for (QDialog* d : made) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->isVisible());
+        names << d->objectName();
+    }
+    EXPECT_EQ(names, (QStringList{"F_PesquisaGlobal", "F_PesquisaGlobal2", "F_PesquisaGlobal5", "F_PesquisaGlobal5Report"}));
+    QStringList order;
+    for (QObject* child : app::Application::instance().mainWindow()->children())
+        if (made.contains(qobject_cast<QDialog*>(child)))
+            order << child->objectName();
+    EXPECT_EQ(order, names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ModuleTest, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

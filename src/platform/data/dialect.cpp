@@ -285,4 +285,9 @@ DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) 
     return DatabaseError(text, code, statement.section(u'\n', 0, 0).trimmed());
 }
 
+QString rowIdColumn(Engine engine) {
+    return engine == Engine::PostgreSQL ? QStringLiteral("CAST(ctid AS TEXT) AS \"ROWID\"")
+                                        : QStringLiteral("CAST(rowid AS TEXT) AS \"ROWID\"");
+}
+
 } // namespace talmo::data

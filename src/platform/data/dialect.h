@@ -90,4 +90,8 @@ QDateTime fromDays(double days);
 
 DatabaseError toDatabaseError(const QSqlError& error, const QString& statement = {});
 
+// A select-list item giving each row's identifier as the text column ROWID:
+// SQLite's rowid, PostgreSQL's ctid. Valid only in a select on one table.
+QString rowIdColumn(Engine engine);
+
 } // namespace talmo::data

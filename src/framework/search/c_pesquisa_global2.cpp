@@ -1,0 +1,329 @@
+#include "c_pesquisa_global2.h"
+
+#include <app/application.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talmo::search {
+
+namespace {
+struct Ampulheta {
+    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
+    Ampulheta(const Ampulheta&) = delete;
+    Ampulheta& operator=(const Ampulheta&) = delete;
+};
+
+const QStringList kComparacoes2{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
+                                QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
+                                QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
+const QStringList kComparacoes5{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+                                QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+                                QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+} // namespace
+
+bool regraUmaLinha(data::Dataset& dataset, const std::function<void()>& confirmar) {
+    if (dataset.isEmpty())
+        return false;
+    dataset.first();
+    int passos = 0;
+    while (!dataset.eof()) {
+        dataset.next();
+        if (dataset.eof())
+            break;
+        if (++passos == 1) {
+            dataset.first();
+            throw SilentAbort();
+        }
+    }
+    confirmar();
+    return true;
+}
+
+TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : SearchDialog(parent), variante5_(variante5) {
+    Query = new data::Query(this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->setDatabaseName(QStringLiteral("Data_Base"));
+    // A long result shows its first rows at once; the rest come as scrolled.
+    Query->setFetchOnDemand(true);
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataset(Query);
+
+    auto* white = new QWidget(this);
+    Panel_ToolBar = white;
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    QPalette p = white->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    white->setPalette(p);
+    white->setAutoFillBackground(true);
+    B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
+    B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
+    B_Tabela = botaoBarra(Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), [] {});
+    B_Tabela->hide();
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(variante5 ? kComparacoes5 : kComparacoes2);
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    auto radio = [this](const char* name, const QString& caption) {
+        auto* r = new QRadioButton(caption, Panel1);
+        r->setObjectName(QLatin1String(name));
+        return r;
+    };
+    RadioMaiuscula = radio("RadioMaiuscula", QStringLiteral("&Maiúsculas"));
+    RadioMinuscula = radio("RadioMinuscula", QStringLiteral("Mi&núsculas"));
+    RadioIdentico = radio("RadioIdentico", QStringLiteral("&Idêntico"));
+    RadioMaiuscula->setChecked(true);
+
+    DBGrid1 = new grid::DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DataSource1);
+    // Columns as wide as the rows read so far show them.
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, DBGrid1, &QTableView::resizeColumnsToContents);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &grid::DataGrid::titleClicked, this,
+            [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
+
+    Pesquisar1 = acao(PopupMenu1, "Pesquisar1", variante5 ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"),
+                      QKeySequence(Qt::Key_F3), [this] { Pesquisar1Click(); });
+    PopupMenu1->addSeparator();
+    OK1 = acao(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return), [this] { OK1Click(); });
+    Cancela1 = acao(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
+                    [this] { Cancela1Click(); });
+    Localizar1 = acao(PopupMenu2, "Localizar1", variante5 ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"),
+                      QKeySequence(Qt::Key_Return), [this] { Localizar1Click(); });
+    usaMenu1(DBGrid1);
+}
+
+QVariant TF_PesquisaPalavra::abrir(const QString& SQL, qint32 resultField, qint32 DefaultField, qint32 DefaultOperator,
+                                   pgStyle Style, const QString& orderField) {
+    Query->close();
+    // The derived table needs a name on PostgreSQL; SQLite takes it as well.
+    QStringList linhas{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"), kMarcaWhere, kMarcaOrderBy};
+    if (!orderField.trimmed().isEmpty())
+        linhas << linhaOrdem(orderField.trimmed());
+    Query->setSql(linhas);
+    const auto fecha = qScopeGuard([this] { Query->close(); });
+    Query->open();
+
+    const bool palavra = Style == pgStyle::pgWordSearch;
+    mostrarBotaoPesquisa(palavra);
+    Panel1->setVisible(palavra);
+    Pesquisar1->setEnabled(palavra);
+    if (palavra) {
+        ComboBox1->clear();
+        ComboBox1->addItems(Query->fieldNames());
+        ComboBox1->setCurrentIndex(DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
+        ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count() ? DefaultOperator - 1
+                                                                                                 : -1);
+        if (variante5_) {
+            int rowid = -1;
+            for (int i = 0; i < ComboBox1->count(); ++i)
+                if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID"))
+                    rowid = i;
+            if (rowid >= 0)
+                ComboBox1->removeItem(rowid);
+        }
+    }
+    Tag = palavra ? 1 : 0;
+
+    if (exec() != QDialog::Accepted)
+        return {};
+    if (resultField < 1 || resultField > Query->fieldCount())
+        throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(resultField));
+    return Query->fieldAt(resultField - 1).value();
+}
+
+void TF_PesquisaPalavra::filtrar() {
+    const Caixa caixa = RadioMinuscula->isChecked()  ? Caixa::Minusculas
+                        : RadioIdentico->isChecked() ? Caixa::Identico
+                                                     : Caixa::Maiusculas;
+    const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+    const QString filtro = QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '
+                           + Predicado(ComboBox2->currentText(), valorPorCaixa(Word_Search->text(), caixa));
+    QStringList linhas = Query->sql();
+    inserirFiltro(linhas, filtro);
+    Query->setSql(linhas);
+    Query->open();
+}
+
+void TF_PesquisaPalavra::B_OKClick() { concluir(QDialog::Accepted); }
+void TF_PesquisaPalavra::B_CancelaClick() { concluir(QDialog::Rejected); }
+void TF_PesquisaPalavra::DBGrid1DblClick() { B_OKClick(); }
+void TF_PesquisaPalavra::OK1Click() { B_OKClick(); }
+void TF_PesquisaPalavra::Cancela1Click() { B_CancelaClick(); }
+void TF_PesquisaPalavra::Pesquisar1Click() { pesquisar(); }
+
+void TF_PesquisaPalavra::Localizar1Click() {
+    pesquisar();
+    DBGrid1->setFocus();
+}
+
+void TF_PesquisaPalavra::DBGrid1TitleClick(int coluna) {
+    Ampulheta ampulheta;
+    const data::Field* field = Query->active() ? Query->findField(DBGrid1->fieldOfColumn(coluna)) : nullptr;
+    if (!field)
+        return;
+    QStringList linhas = Query->sql();
+    substituirOrdem(linhas, linhaOrdem(field->fieldName()));
+    Query->setSql(linhas);
+    Query->open();
+}
+
+// ---- TF_PesquisaGlobal2
+
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : TF_PesquisaPalavra(false, parent) {
+    setObjectName(QStringLiteral("F_PesquisaGlobal2"));
+    resize(705, 440);
+    auto* bar = new QHBoxLayout(Panel_ToolBar);
+    bar->setContentsMargins(2, 3, 2, 3);
+    bar->setSpacing(0);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addSpacing(8);
+    bar->addWidget(B_Tabela);
+    bar->addStretch(1);
+
+    B_Pesquisa = new QToolButton(Panel1);
+    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
+    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
+    B_Pesquisa->setAutoRaise(true);
+    B_Pesquisa->setFocusPolicy(Qt::NoFocus);
+    connect(B_Pesquisa, &QToolButton::clicked, this, [this] { guarded([this] { B_PesquisaClick(); }); });
+
+    auto* panel = new QVBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto* row = new QHBoxLayout;
+    row->addWidget(ComboBox1, 2);
+    row->addWidget(ComboBox2, 1);
+    row->addWidget(Word_Search, 3);
+    row->addWidget(B_Pesquisa);
+    panel->addLayout(row);
+    auto* radios = new QHBoxLayout;
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    radios->addStretch(1);
+    panel->addLayout(radios);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel_ToolBar);
+    layout->addWidget(Panel1);
+    layout->addWidget(DBGrid1, 1);
+    setCarrier2(Panel1);
+}
+
+QVariant TF_PesquisaGlobal2::Open(const QString& SQL, qint32 resultField, qint32 DefaultField, qint32 DefaultOperator,
+                                  pgStyle Style) {
+    return abrir(SQL, resultField, DefaultField, DefaultOperator, Style, {});
+}
+
+void TF_PesquisaGlobal2::mostrarBotaoPesquisa(bool visivel) { B_Pesquisa->setVisible(visivel); }
+
+void TF_PesquisaGlobal2::B_PesquisaClick() {
+    Ampulheta ampulheta;
+    filtrar();
+}
+
+void TF_PesquisaGlobal2::FormShow() {
+    if (Word_Search->isVisibleTo(this) && Word_Search->isEnabled())
+        Word_Search->setFocus();
+}
+
+// ---- TF_PesquisaGlobal5
+
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaPalavra(true, parent) {
+    setObjectName(QStringLiteral("F_PesquisaGlobal5"));
+    resize(540, 438);
+    B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
+    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    B_Localiza->setEnabled(false);
+    auto* bar = new QHBoxLayout(Panel_ToolBar);
+    bar->setContentsMargins(2, 3, 2, 3);
+    bar->setSpacing(0);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addSpacing(8);
+    bar->addWidget(B_Localiza);
+    bar->addWidget(B_Tabela);
+    bar->addStretch(1);
+
+    auto* panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto* left = new QVBoxLayout;
+    auto* lists = new QHBoxLayout;
+    lists->addWidget(ComboBox1, 2);
+    lists->addWidget(ComboBox2, 1);
+    left->addLayout(lists);
+    left->addWidget(Word_Search);
+    panel->addLayout(left, 1);
+    auto* radios = new QVBoxLayout;
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    panel->addLayout(radios);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel_ToolBar);
+    layout->addWidget(Panel1);
+    layout->addWidget(DBGrid1, 1);
+    setCarrier2(Word_Search);
+    connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded([this] { Word_SearchChange(); }); });
+    // Runs after the grid rebuilt its columns for the new result.
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, this, [this] { QueryAfterOpen(); });
+}
+
+QVariant TF_PesquisaGlobal5::Open(const QString& SQL, qint32 resultField, qint32 DefaultField, qint32 DefaultOperator,
+                                  pgStyle Style, const QString& OrderField) {
+    return abrir(SQL, resultField, DefaultField, DefaultOperator, Style, OrderField);
+}
+
+void TF_PesquisaGlobal5::mostrarBotaoPesquisa(bool visivel) { B_Localiza->setVisible(visivel); }
+
+void TF_PesquisaGlobal5::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+
+void TF_PesquisaGlobal5::QueryAfterOpen() {
+    const auto cols = DBGrid1->columns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.toUpper() == QLatin1String("ROWID"))
+            DBGrid1->setColumnVisible(i, false);
+}
+
+void TF_PesquisaGlobal5::B_LocalizaClick() {
+    {
+        Ampulheta ampulheta;
+        filtrar();
+    }
+    regraUmaLinha(*Query, [this] { B_OKClick(); });
+}
+
+void TF_PesquisaGlobal5::FormShow() {
+    if (Tag == 1) {
+        Word_Search->setFocus();
+        Word_Search->selectAll();
+    } else {
+        DBGrid1->setFocus();
+    }
+}
+
+} // namespace talmo::search

@@ -1,0 +1,126 @@
+#pragma once
+// The word-search dialogs. Open wraps the caller's statement as a sub-select
+// between two marker lines; a search puts one filter line after the WHERE
+// marker, a title click one order line after the ORDER BY marker.
+//
+// TF_PesquisaGlobal5 adds an initial order field, hides row identifiers
+// (ROWID), enables its search button only while there is text and confirms at
+// once when a search finds exactly one row.
+#include "search_dialog.h"
+#include <grid/data_grid.h>
+#include "search_sql.h"
+
+#include <data/dataset.h>
+#include <data/query.h>
+#include <functional>
+
+#include <QVariant>
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+namespace talmo::search {
+
+enum class pgStyle { pgSingle = 0, pgWordSearch = 1 };
+
+class TF_PesquisaPalavra : public SearchDialog {
+    Q_OBJECT
+public:
+    QString Predicado(const QString& operador, const QString& valor) const {
+        return search::Predicado(operador, valor);
+    }
+
+    // Held for callers; the dialog never reads them.
+    qint32 ResultField = 0;
+    bool WordSearch = false;
+    QWidget* TableForm = nullptr;
+    // 1 when opened with the search panel, 0 otherwise.
+    int Tag = 0;
+
+    // --- handlers
+    void B_OKClick();
+    void B_CancelaClick();
+    void DBGrid1DblClick();
+    void OK1Click();
+    void Cancela1Click();
+    void Pesquisar1Click();
+    void Localizar1Click();
+    void DBGrid1TitleClick(int coluna);
+
+    // --- components
+    data::Query* Query = nullptr;
+    data::DataSource* DataSource1 = nullptr;
+    grid::DataGrid* DBGrid1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel_ToolBar = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+    QLineEdit* Word_Search = nullptr;
+    QRadioButton* RadioMaiuscula = nullptr;
+    QRadioButton* RadioMinuscula = nullptr;
+    QRadioButton* RadioIdentico = nullptr;
+    QToolButton* B_OK = nullptr;
+    QToolButton* B_Cancela = nullptr;
+    QToolButton* B_Tabela = nullptr;
+    QAction* Pesquisar1 = nullptr;
+    QAction* OK1 = nullptr;
+    QAction* Cancela1 = nullptr;
+    QAction* Localizar1 = nullptr;
+
+protected:
+    TF_PesquisaPalavra(bool variante5, QWidget* parent);
+    // The search button's handler of each dialog.
+    virtual void pesquisar() = 0;
+    // Open's common steps; orderField is used only when not empty.
+    QVariant abrir(const QString& SQL, qint32 ResultField, qint32 DefaultField, qint32 DefaultOperator, pgStyle Style,
+                   const QString& orderField);
+    // Steps 1 to 6 of the search: one filter line from the panel, reopened.
+    void filtrar();
+    virtual void mostrarBotaoPesquisa(bool visivel) = 0;
+
+private:
+    bool variante5_;
+};
+
+class TF_PesquisaGlobal2 : public TF_PesquisaPalavra {
+    Q_OBJECT
+public:
+    explicit TF_PesquisaGlobal2(QWidget* parent = nullptr);
+    QVariant Open(const QString& SQL, qint32 ResultField, qint32 DefaultField, qint32 DefaultOperator, pgStyle Style);
+
+    void B_PesquisaClick();
+    void FormShow() override;
+
+    QToolButton* B_Pesquisa = nullptr;
+
+protected:
+    void pesquisar() override { B_PesquisaClick(); }
+    void mostrarBotaoPesquisa(bool visivel) override;
+};
+
+class TF_PesquisaGlobal5 : public TF_PesquisaPalavra {
+    Q_OBJECT
+public:
+    explicit TF_PesquisaGlobal5(QWidget* parent = nullptr);
+    QVariant Open(const QString& SQL, qint32 ResultField, qint32 DefaultField, qint32 DefaultOperator, pgStyle Style,
+                  const QString& OrderField);
+
+    void B_LocalizaClick();
+    void Word_SearchChange();
+    void QueryAfterOpen();
+    void FormShow() override;
+
+    QToolButton* B_Localiza = nullptr;
+
+protected:
+    void pesquisar() override { B_LocalizaClick(); }
+    void mostrarBotaoPesquisa(bool visivel) override;
+};
+
+// The one-row rule: a result of exactly one row is confirmed; with two or
+// more the cursor goes back to the first row and the user's action ends
+// silently. Steps at most two rows. Returns true when the row was confirmed.
+bool regraUmaLinha(data::Dataset& dataset, const std::function<void()>& confirmar);
+
+} // namespace talmo::search

@@ -1,0 +1,450 @@
+#include "c_pesquisa_global5_report.h"
+
+#include <app/application.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace talmo::search {
+
+namespace {
+struct Ampulheta {
+    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
+    Ampulheta(const Ampulheta&) = delete;
+    Ampulheta& operator=(const Ampulheta&) = delete;
+};
+
+const QStringList kComparacoes{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
+                               QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
+                               QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+
+// Walks longer than this show their progress.
+constexpr int kPassosSemProgresso = 50000;
+} // namespace
+
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDialog(parent) {
+    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
+    resize(526, 380);
+
+    Query = new data::Query(this);
+    Query->setObjectName(QStringLiteral("Query"));
+    Query->setDatabaseName(QStringLiteral("Data_Base"));
+    // A long result shows its first rows at once; the rest come as scrolled.
+    Query->setFetchOnDemand(true);
+
+    Panel_ToolBar = new QWidget(this);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    QPalette p = Panel_ToolBar->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    Panel_ToolBar->setPalette(p);
+    Panel_ToolBar->setAutoFillBackground(true);
+    B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
+    B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
+    B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
+    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
+    B_Localiza->setEnabled(false);
+    B_Tabela = botaoBarra(Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), [] {});
+    B_Tabela->hide();
+    auto* bar = new QHBoxLayout(Panel_ToolBar);
+    bar->setContentsMargins(2, 3, 2, 3);
+    bar->setSpacing(0);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addSpacing(8);
+    bar->addWidget(B_Localiza);
+    bar->addWidget(B_Tabela);
+    bar->addStretch(1);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox2 = new QComboBox(Panel1);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->addItems(kComparacoes);
+    Word_Search = new QLineEdit(Panel1);
+    Word_Search->setObjectName(QStringLiteral("Word_Search"));
+    auto radio = [this](const char* name, const QString& caption) {
+        auto* r = new QRadioButton(caption, Panel1);
+        r->setObjectName(QLatin1String(name));
+        return r;
+    };
+    RadioMaiuscula = radio("RadioMaiuscula", QStringLiteral("&Maiúsculas"));
+    RadioMinuscula = radio("RadioMinuscula", QStringLiteral("Mi&núsculas"));
+    RadioIdentico = radio("RadioIdentico", QStringLiteral("&Idêntico"));
+    RadioMaiuscula->setChecked(true);
+    pnlAtivo = new QWidget(Panel1);
+    pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
+    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
+    chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
+    chkAtivos->setChecked(true);
+    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
+    chkInativos->setObjectName(QStringLiteral("chkInativos"));
+    auto* ativo = new QHBoxLayout(pnlAtivo);
+    ativo->setContentsMargins(0, 0, 0, 0);
+    ativo->addWidget(chkAtivos);
+    ativo->addWidget(chkInativos);
+    ativo->addStretch(1);
+    // clicked: a change made by the program runs no handler.
+    connect(chkAtivos, &QCheckBox::clicked, this, [this] { guarded([this] { chkAtivosClick(); }); });
+    connect(chkInativos, &QCheckBox::clicked, this, [this] { guarded([this] { chkInativosClick(); }); });
+    connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded([this] { Word_SearchChange(); }); });
+
+    auto* panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto* left = new QVBoxLayout;
+    auto* row = new QHBoxLayout;
+    row->addWidget(ComboBox1, 2);
+    row->addWidget(ComboBox2, 1);
+    row->addWidget(Word_Search, 3);
+    left->addLayout(row);
+    left->addWidget(pnlAtivo);
+    panel->addLayout(left, 1);
+    auto* radios = new QVBoxLayout;
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    panel->addLayout(radios);
+
+    cxGrid1 = new SearchGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    QPalette gp = cxGrid1->palette();
+    gp.setColor(QPalette::Highlight, QColor(10, 36, 106));
+    gp.setColor(QPalette::HighlightedText, Qt::white);
+    gp.setColor(QPalette::Inactive, QPalette::Highlight, QColor(10, 36, 106));
+    gp.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::white);
+    cxGrid1->setPalette(gp);
+    std::vector<DatasetModel::Coluna> cols(kColunas);
+    cols[0].marcacao = true;
+    cxGrid1->modelo()->setColunas(cols);
+    cxGrid1->setDataset(Query);
+    cxGrid1->setColumnWidth(0, 41);
+    cxGrid1->modelo()->aoMarcar = [this](int linha, bool marcado) {
+        guarded([this, linha, marcado] { marcarLinha(linha, marcado); });
+    };
+    cxGrid1->modelo()->coresCelula = [this](int linha, int) { return cxGrid1DBTableView1CustomDrawCell(linha); };
+    // The grid sorts the rows it shows; the statement stays as it is.
+    connect(cxGrid1, &SearchGrid::tituloClicado, this, [this](int c) { cxGrid1->modelo()->ordenarPor(c); });
+    connect(cxGrid1, &SearchGrid::duploClique, this, [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
+    // A click on the tick cell ticks it at once (the grid is otherwise read-only).
+    connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == 0 && cxGrid1->modelo()->colunas()[0].campo >= 0) {
+            const bool marcado = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            cxGrid1->model()->setData(index, marcado ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+    });
+
+    pnlMultiplasSelecao = new QWidget(this);
+    pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
+    auto glyph = [this](const char* name, const QString& text, const QString& hint, std::function<void()> handler) {
+        auto* b = new QToolButton(pnlMultiplasSelecao);
+        b->setObjectName(QLatin1String(name));
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QToolButton::clicked, this, [handler] { guarded(handler); });
+        return b;
+    };
+    b_SelecionarTodos = glyph("b_SelecionarTodos", QStringLiteral("☑"), QStringLiteral("Selecionar Todos"),
+                              [this] { b_SelecionarTodosClick(); });
+    b_DesmarcarTodos = glyph("b_DesmarcarTodos", QStringLiteral("☐"), QStringLiteral("Desmarcar Todos"),
+                             [this] { b_DesmarcarTodosClick(); });
+    b_InverterSelecao = glyph("b_InverterSelecao", QStringLiteral("⇄"), QStringLiteral("Inverter Seleção"),
+                              [this] { b_InverterSelecaoClick(); });
+    auto* strip = new QHBoxLayout(pnlMultiplasSelecao);
+    strip->setContentsMargins(4, 2, 4, 2);
+    strip->addWidget(b_SelecionarTodos);
+    strip->addWidget(b_DesmarcarTodos);
+    strip->addWidget(b_InverterSelecao);
+    strip->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel_ToolBar);
+    layout->addWidget(Panel1);
+    layout->addWidget(cxGrid1, 1);
+    layout->addWidget(pnlMultiplasSelecao);
+
+    Pesquisar1 = acao(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3),
+                      [this] { Pesquisar1Click(); });
+    PopupMenu1->addSeparator();
+    OK1 = acao(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return), [this] { B_OKClick(); });
+    Cancela1 = acao(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
+                    [this] { B_CancelaClick(); });
+    Localizar1 = acao(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return),
+                      [this] { Localizar1Click(); });
+    setCarrier2(Word_Search);
+    usaMenu1(cxGrid1);
+    FormCreate();
+}
+
+void TF_PesquisaGlobal5Report::FormCreate() { ReiniciarParametros(); }
+
+void TF_PesquisaGlobal5Report::ReiniciarParametros() { parametrosPesquisa = TParametrosPesquisa{}; }
+
+void TF_PesquisaGlobal5Report::AbrirConsultaBase(bool abrir) {
+    Query->close();
+    Query->setSql(QStringList{QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
+                              kMarcaWhere, kMarcaOrderBy});
+    if (abrir)
+        Query->open();
+}
+
+std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
+    const auto fecha = qScopeGuard([this] { Query->close(); });
+    std::optional<QStringList> lista;
+    try {
+        TParametrosPesquisa& pp = parametrosPesquisa;
+        const bool multipla = pp.utilizaMultiplasSelecao;
+        pnlMultiplasSelecao->setVisible(multipla);
+        cxGrid1->setColumnHidden(0, !multipla);
+        if (pp.nomeCampoAtivo.isEmpty() && pp.Sql.toUpper().contains(QLatin1String("ATIVO")))
+            pp.nomeCampoAtivo = QStringLiteral("ATIVO");
+        ativoMostrado_ = !pp.nomeCampoAtivo.isEmpty();
+        pnlAtivo->setVisible(ativoMostrado_);
+        chkAtivos->setVisible(!pp.EscondeCheckAtivoInativo);
+        chkInativos->setVisible(!pp.EscondeCheckAtivoInativo);
+
+        // Only the fields are needed before the first search at show: an
+        // empty result, so no unread rows are left to drain on closing.
+        AbrirConsultaBase(false);
+        QStringList vazia = Query->sql();
+        inserirFiltro(vazia, QStringLiteral("WHERE 1 = 0"));
+        Query->setSql(vazia);
+        Query->open();
+        B_Localiza->show();
+        Panel1->show();
+        Pesquisar1->setEnabled(true);
+
+        const int campos = Query->fieldCount();
+        if (campos > (multipla ? kColunas : kColunas - 1))
+            throw Failure(QStringLiteral("A pesquisa tem mais campos que a grade: %1").arg(campos));
+        std::vector<DatasetModel::Coluna> cols(kColunas);
+        cols[0].marcacao = true;
+        ComboBox1->clear();
+        int a = -1, s = -1;
+        campoAtivo_ = -1;
+        for (int i = 0; i < campos; ++i) {
+            const QString nome = Query->fieldAt(i).fieldName();
+            ComboBox1->addItem(nome);
+            if (nome.toUpper() == pp.nomeCampoAtivo)
+                a = i;
+            if (multipla && nome.toUpper() == QLatin1String("SEL"))
+                s = i;
+            DatasetModel::Coluna& c = cols[size_t(multipla ? i : i + 1)];
+            c.campo = i;
+            c.titulo = nome;
+        }
+        if (ativoMostrado_) {
+            const data::Field* f = Query->findField(pp.nomeCampoAtivo);
+            campoAtivo_ = f ? f->index() : -1;
+            nomeAtivo_ = f ? f->fieldName() : pp.nomeCampoAtivo;
+            cols[kColunaAtivo].campo = campoAtivo_;
+        }
+        campoMarca_ = s >= 0 ? s : 0;
+        if (multipla)
+            cols[0].titulo.clear();
+        cxGrid1->modelo()->setColunas(cols);
+        if (a >= 0)
+            ComboBox1->removeItem(a);
+        const int n = ComboBox1->count();
+        for (int c = 1; c < kColunas - 1; ++c)
+            cxGrid1->setColumnHidden(c, c >= (multipla ? n : n + 1));
+        cxGrid1->setColumnHidden(kColunaAtivo, true);
+        ajustarAoConteudo_ = n > 3;
+        cxGrid1->ajustarColunas(ajustarAoConteudo_);
+        cxGrid1->setColumnWidth(0, 41);
+        if (s >= 0)
+            ComboBox1->removeItem(s);
+        const int df = pp.DefaultField.toInt(), dop = pp.DefaultOperator.toInt();
+        ComboBox1->setCurrentIndex(df >= 1 && df <= ComboBox1->count() ? df - 1 : -1);
+        ComboBox2->setCurrentIndex(dop >= 1 && dop <= ComboBox2->count() ? dop - 1 : -1);
+        Tag = 1;
+
+        if (exec() != QDialog::Accepted)
+            return std::nullopt;
+        lista.emplace();
+        if (multipla) {
+            Query->first();
+            if (Query->recordCount() == 1) {
+                for (int i = 0; i < Query->fieldCount(); ++i)
+                    lista->append(Query->fieldAt(i).asString());
+            } else {
+                const int resultado = pp.ResultField.toInt();
+                if (resultado < 0 || resultado >= Query->fieldCount())
+                    throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(resultado));
+                data::Field& marca = Query->fieldAt(campoMarca_);
+                data::Field& valor = Query->fieldAt(resultado);
+                const QSignalBlocker quiet(Query);
+                for (; !Query->eof(); Query->next())
+                    if (marca.asInteger() == 1)
+                        lista->append(valor.asString());
+            }
+        } else {
+            for (int i = 0; i < Query->fieldCount(); ++i)
+                lista->append(Query->fieldAt(i).asString());
+        }
+        ReiniciarParametros();
+        return lista;
+    } catch (...) {
+        ReiniciarParametros();
+        return lista;
+    }
+}
+
+void TF_PesquisaGlobal5Report::done(int result) {
+    if (result != QDialog::Accepted)
+        FormCloseQuery();
+    SearchDialog::done(result);
+}
+
+void TF_PesquisaGlobal5Report::FormCloseQuery() { ReiniciarParametros(); }
+
+void TF_PesquisaGlobal5Report::FormShow() {
+    Word_Search->setFocus();
+    Word_Search->selectAll();
+    chkInativos->setChecked(false);
+    chkAtivos->setChecked(true);
+    B_LocalizaClick();
+}
+
+void TF_PesquisaGlobal5Report::B_LocalizaClick() {
+    if (ativoMostrado_ && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
+        app::Application::instance().messageDlg(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"),
+                                                app::MessageType::Information, app::mbOK);
+        return;
+    }
+    {
+        Ampulheta ampulheta;
+        AbrirConsultaBase(false);
+        const Caixa caixa = RadioMinuscula->isChecked()  ? Caixa::Minusculas
+                            : RadioIdentico->isChecked() ? Caixa::Identico
+                                                         : Caixa::Maiusculas;
+        const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+        QStringList linhas = Query->sql();
+        inserirFiltro(linhas, QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '
+                                  + Predicado(ComboBox2->currentText(), valorPorCaixa(Word_Search->text(), caixa)));
+        if (ativoMostrado_) {
+            const QString& nome = nomeAtivo_;
+            const bool ativos = chkAtivos->isChecked(), inativos = chkInativos->isChecked();
+            if (ativos && inativos)
+                linhas << QString();
+            else
+                linhas << QStringLiteral("AND %1 = %2").arg(quoteIdentifier(nome), ativos ? u"1" : u"0");
+        }
+        Query->setSql(linhas);
+        Query->open();
+        // Open learnt the fields from an empty result: fit to the rows found.
+        if (ajustarAoConteudo_) {
+            cxGrid1->resizeColumnsToContents();
+            cxGrid1->setColumnWidth(0, 41);
+        }
+    }
+    regraUmaLinha(*Query, [this] { B_OKClick(); });
+}
+
+void TF_PesquisaGlobal5Report::Pesquisar1Click() { B_LocalizaClick(); }
+
+void TF_PesquisaGlobal5Report::Localizar1Click() {
+    B_LocalizaClick();
+    cxGrid1->setFocus();
+}
+
+void TF_PesquisaGlobal5Report::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
+
+void TF_PesquisaGlobal5Report::chkAtivosClick() { B_LocalizaClick(); }
+void TF_PesquisaGlobal5Report::chkInativosClick() { B_LocalizaClick(); }
+void TF_PesquisaGlobal5Report::B_OKClick() { concluir(QDialog::Accepted); }
+void TF_PesquisaGlobal5Report::B_CancelaClick() { concluir(QDialog::Rejected); }
+
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {
+    if (!Query->active() || Query->isEmpty())
+        return;
+    if (parametrosPesquisa.utilizaMultiplasSelecao)
+        marcarLinha(Query->recNo(), true);
+    B_OKClick();
+}
+
+void TF_PesquisaGlobal5Report::marcarLinha(int linhaDados, bool marcado) {
+    if (!Query->active() || linhaDados < 0 || !parametrosPesquisa.utilizaMultiplasSelecao)
+        return;
+    Query->setRecNo(linhaDados);
+    Query->edit();
+    Query->fieldAt(campoMarca_).setValue(qint64(marcado ? 1 : 0));
+    Query->post();
+}
+
+void TF_PesquisaGlobal5Report::b_SelecionarTodosClick() { marcar(Marca::Todos); }
+void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick() { marcar(Marca::Nenhum); }
+void TF_PesquisaGlobal5Report::b_InverterSelecaoClick() { marcar(Marca::Inverter); }
+
+void TF_PesquisaGlobal5Report::marcar(Marca marca) {
+    if (!Query->active() || Query->isEmpty())
+        return;
+    const int lembrado = Query->recNo();
+    DatasetModel* model = cxGrid1->modelo();
+    std::unique_ptr<QProgressDialog> progresso;
+    auto mostrarProgresso = [&](const QString& texto, int total) {
+        if (!progresso) {
+            progresso = std::make_unique<QProgressDialog>(texto, QString(), 0, total, this);
+            progresso->setWindowModality(Qt::WindowModal);
+            progresso->setMinimumDuration(300);
+        }
+        progresso->setLabelText(texto);
+        progresso->setRange(0, total);
+    };
+    // The walk covers the whole result: read what the grid has not shown yet.
+    if (Query->canFetchMore()) {
+        mostrarProgresso(QStringLiteral("Lendo registros..."), 0);
+        while (Query->canFetchMore()) {
+            Query->fetchMore(kPassosSemProgresso);
+            progresso->setValue(0);
+        }
+    }
+    const int n = model->rowCount();
+    if (n > kPassosSemProgresso)
+        mostrarProgresso(QStringLiteral("Marcando registros..."), n);
+    {
+        // Row by row in the order shown; the grid repaints once at the end.
+        const QSignalBlocker quiet(Query);
+        data::Field& marcaCampo = Query->fieldAt(campoMarca_);
+        for (int r = 0; r < n; ++r) {
+            Query->setRecNo(model->linhaDados(r));
+            Query->edit();
+            qint64 v = 1;
+            if (marca == Marca::Nenhum)
+                v = 0;
+            else if (marca == Marca::Inverter)
+                v = marcaCampo.asInteger() != 0 ? 0 : 1;
+            marcaCampo.setValue(v);
+            Query->post();
+            if (progresso && r % 20000 == 0)
+                progresso->setValue(r);
+        }
+    }
+    if (progresso)
+        progresso->setValue(n);
+    Query->setRecNo(lembrado);
+    emit model->dataChanged(model->index(0, 0), model->index(n - 1, model->columnCount() - 1));
+}
+
+DatasetModel::Cores TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(int linhaDados) const {
+    DatasetModel::Cores cores;
+    const bool ativo = campoAtivo_ >= 0 && textoValor(Query->valueAt(linhaDados, campoAtivo_)) == QLatin1String("1");
+    cores.texto = (ativo || !ativoMostrado_) ? QColor(Qt::black) : QColor(Qt::red);
+    return cores;
+}
+
+} // namespace talmo::search
