@@ -11,7 +11,9 @@
 #include "shell/u_talmo.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace talmo::income {
@@ -178,8 +180,15 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     p.periodEnd = data::dayStart(requireDate(Edt_DataFinal, QStringLiteral("final")));
     p.byCostObject = ChkBxQuebrarObjetoCusto->isChecked();
 
+    // A wait cursor while the statements run, restored however the run ends.
+    bool found = false;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        found = figures_->run(p);
+    }
     // Qr_Relatorio decides: no row, nothing to report.
-    if (!figures_->run(p)) {
+    if (!found) {
         app::Application::instance().messageDlg(noDataMessage(), app::MessageType::Information, app::mbOK);
         throw SilentAbort();
     }
