@@ -1,6 +1,6 @@
 /* Lucro bruto atualizado: receita liquida, CMV, lucro bruto e os itens financeiros do periodo */
-/* "dated table CROSS JOIN titulo_receber": SQLite keeps the left table of a CROSS JOIN in the outer
-   loop, so these branches read the period's rows instead of every receivable of the company;
+/* dated table CROSS JOIN titulo_receber: SQLite keeps the left table of a CROSS JOIN in the outer
+   loop, so these branches read the rows of the period instead of every receivable of the company;
    PostgreSQL plans it as the inner join it is */
 SELECT s.receitas_vendas AS RECEITAS_VENDAS,
        s.devolucao_vendas AS DEVOLUCAO_VENDAS,
