@@ -166,6 +166,17 @@ void load(const QString& url, double scale) {
     std::printf("  loaded %lld rows in %.1f s\n", s.rows, double(t.elapsed()) / 1000.0);
 }
 
+// Data kept from an earlier run gets the server objects of this build (new
+// indexes, derived tables and their triggers), as an upgrade would.
+void upgrade(const QString& url) {
+    auto connection = data::Connection::open(url);
+    QSqlDatabase db = connection->database();
+    QElapsedTimer t;
+    t.start();
+    server::installSchema(db, server::InstallOptions{QStringLiteral("bench")});
+    std::printf("  schema brought up to date in %.1f s\n", double(t.elapsed()) / 1000.0);
+}
+
 Result measure(const QString& engine, const QString& url) {
     auto connection = data::Connection::open(url);
     data::Database database;
@@ -244,12 +255,17 @@ int main(int argc, char** argv) {
                 QFile::remove(server::sqliteSchemaFile(file, QLatin1String(schema)));
             std::printf("sqlite: loading scale %g into %s\n", scale, qPrintable(file));
             load(sqliteUrl, scale);
+        } else {
+            upgrade(sqliteUrl);
         }
         results.push_back(measure(QStringLiteral("sqlite"), sqliteUrl));
         if (pgAdmin.isEmpty()) {
             std::printf("postgresql: skipped (no --pg and no TALMO_TEST_PG)\n");
         } else {
-            const QString pgUrl = dropAndCreate(pgAdmin, QStringLiteral("talmo_bench_figures"), reuse);
+            // One database per scale, so that --reuse keeps each scale's data.
+            const QString pgUrl = dropAndCreate(
+                pgAdmin, QStringLiteral("talmo_bench_figures_s%1").arg(QString::number(scale).replace(u'.', u'_')),
+                reuse);
             auto probe = data::Connection::open(pgUrl, {}, {}, QStringLiteral("bench_probe"));
             QSqlQuery q(probe->database());
             const bool loaded =
@@ -258,6 +274,8 @@ int main(int argc, char** argv) {
             if (!reuse || !loaded) {
                 std::printf("postgresql: loading scale %g\n", scale);
                 load(pgUrl, scale);
+            } else {
+                upgrade(pgUrl);
             }
             results.push_back(measure(QStringLiteral("postgresql"), pgUrl));
         }

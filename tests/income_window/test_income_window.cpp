@@ -23,12 +23,14 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cmath>
 #include <map>
@@ -588,6 +591,88 @@ TEST_P(IncomeWindow, AClickWhileARunIsGoingOnIsRefused) {
     onPreview_ = {};
     click(w.B_Visualiza);
     EXPECT_EQ(seen_.previews, 2);
+}
+
+// The wait cursor is up while the statements run and gone once the run ends, whichever way it
+// ends: before the preview, before the message of an empty period, and after a statement fails.
+// On SQLite a progress handler looks at the cursor in the middle of the statements.
+TEST_P(IncomeWindow, AWaitCursorShowsWhileTheStatementsRunAndGoesAfterwards) {
+    struct Case {
+        const char* name;
+        QString inicio, fim;
+        bool failing;
+        int previews, messages, failures;
+    };
+    const Case cases[] = {
+        {"preview", QStringLiteral("01012025"), QStringLiteral("31122025"), false, 1, 0, 0},
+        {"empty period", QStringLiteral("01011990"), QStringLiteral("31121990"), false, 0, 1, 0},
+        {"failing statement", QStringLiteral("01012025"), QStringLiteral("31122025"), true, 0, 0, 1},
+    };
+    auto& w = open();
+    auto waiting = [] {
+        return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
+    struct Probe {
+        int steps = 0, waitingSteps = 0;
+        bool interrupt = false;
+        std::function<bool()> waiting;
+    } probe{0, 0, false, waiting};
+    sqlite3* handle = nullptr;
+    const QVariant v = host_->database().driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        handle = *static_cast<sqlite3* const*>(v.constData());
+    if (handle)
+        sqlite3_progress_handler(
+            handle, 50,
+            [](void* p) {
+                auto* probe = static_cast<Probe*>(p);
+                ++probe->steps;
+                probe->waitingSteps += probe->waiting() ? 1 : 0;
+                return probe->interrupt ? 1 : 0;
+            },
+            &probe);
+    int cursorsInHooks = 0;
+    onPreview_ = [&] { cursorsInHooks += QGuiApplication::overrideCursor() ? 1 : 0; };
+    auto& app = app::Application::instance();
+    app.setMessageHook([&](const app::MessageRequest& r) {
+        cursorsInHooks += QGuiApplication::overrideCursor() ? 1 : 0;
+        seen_.messages.push_back(r);
+        return int(app::mrOk);
+    });
+    app.setFailureHandler([&](std::exception_ptr e) {
+        cursorsInHooks += QGuiApplication::overrideCursor() ? 1 : 0;
+        seen_.failures << app::failureText(e);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen_ = Seen{};
+        probe.steps = probe.waitingSteps = 0;
+        typePeriod(c.inicio, c.fim);
+        if (c.failing) {
+            // SQLite: the progress handler interrupts the statement; PostgreSQL: the
+            // statements' functions are not on the search path.
+            probe.interrupt = true;
+            if (!handle)
+                host_->exec(QStringLiteral("SET search_path TO public"));
+        }
+        click(w.B_Visualiza);
+        probe.interrupt = false;
+        if (c.failing && !handle) {
+            QSqlDatabase db = host_->database();
+            server::prepareConnection(db);
+        }
+        EXPECT_EQ(seen_.previews, c.previews);
+        EXPECT_EQ(int(seen_.messages.size()), c.messages);
+        EXPECT_EQ(seen_.failures.size(), c.failures) << seen_.failures.join(u'\n').toStdString();
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(cursorsInHooks, 0);
+        if (handle) {
+            EXPECT_GT(probe.steps, 0);
+            EXPECT_EQ(probe.waitingSteps, probe.steps);
+        }
+    }
+    if (handle)
+        sqlite3_progress_handler(handle, 0, nullptr, nullptr);
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 /* Lucro bruto atualizado: receita liquida, CMV, lucro bruto e os itens financeiros do periodo */
+/* dated table CROSS JOIN titulo_receber: SQLite keeps the left table of a CROSS JOIN in the outer
+   loop, so these branches read the rows of the period instead of every receivable of the company;
+   PostgreSQL plans it as the inner join it is */
 SELECT s.receitas_vendas AS RECEITAS_VENDAS,
        s.devolucao_vendas AS DEVOLUCAO_VENDAS,
        s.receita_liquida AS RECEITA_LIQUIDA,
@@ -90,8 +93,8 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, SUM(r.valor_bruto), NULL, NULL, NULL, NULL, NULL
                   FROM talmo_fin.recebimento_fatura r
+                  CROSS JOIN talmo_fin.titulo_receber t
                   JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
-                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = r.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
@@ -99,6 +102,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
                  WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+                   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND tb.tipo <> 'V'
@@ -110,14 +114,15 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        SUM(to_number_strict(i.complemento)), NULL, NULL, NULL, NULL, NULL, NULL, NULL
                   FROM talmo_fin.instrucao_titulo i
+                  CROSS JOIN talmo_fin.titulo_receber t
                   JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
-                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
                  WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+                   AND t.sequencial_titulo_receber = i.sequencial_titulo_receber
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND ic.campo_modificacao = 'A'
@@ -131,14 +136,15 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, SUM(to_number_strict(i.complemento)), NULL, NULL, NULL, NULL, NULL, NULL
                   FROM talmo_fin.instrucao_titulo i
+                  CROSS JOIN talmo_fin.titulo_receber t
                   JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
-                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = i.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
                  WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+                   AND t.sequencial_titulo_receber = i.sequencial_titulo_receber
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND ic.campo_modificacao = 'A'
@@ -153,10 +159,10 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                        SUM(r.desconto1 + r.desconto2), SUM(r.acrescimo1 + r.acrescimo2),
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
                   FROM talmo_fin.recebimento_titulo r
+                  CROSS JOIN talmo_fin.titulo_receber t
                   JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
                   JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = r.sequencial_movimento_bancario
                   JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = r.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
@@ -164,6 +170,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
                  WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+                   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D', 'T')
                    AND r.data BETWEEN :data_inicial AND :data_final
@@ -215,18 +222,20 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                        SUM(r.acrescimo1 + r.acrescimo2) - SUM(r.desconto1 + r.desconto2),
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
                   FROM talmo_fin.credito_identificado cid
-                  JOIN talmo_fin.recebimento_titulo r ON r.id_recebimento_titulo = cid.id_recebimento_titulo
+                  CROSS JOIN talmo_fin.recebimento_titulo r
+                  CROSS JOIN talmo_fin.titulo_receber t
                   JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
                   JOIN talmo_fin.credito_indefinido ci ON ci.id_credito_indefinido = cid.id_credito_indefinido
                   JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = ci.sequencial_movimento_bancario
                   JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.titulo_receber t ON t.sequencial_titulo_receber = r.sequencial_titulo_receber
                   JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
                   JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
                   JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
                   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
                   LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
                  WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+                   AND r.id_recebimento_titulo = cid.id_recebimento_titulo
+                   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
                    AND t.codigo_empresa = :codigo_empresa
                    AND t.origem IN ('F', 'O', 'D')
                    AND r.data BETWEEN :data_inicial AND :data_final

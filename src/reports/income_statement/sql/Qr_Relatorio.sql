@@ -19,14 +19,37 @@ WITH pares AS MATERIALIZED (
 ),
 custos AS MATERIALIZED (
   /* o custo medio depende do material e da empresa, nao do almoxarifado */
-  /* the functions are called in FROM: PostgreSQL inlines them there */
   SELECT d.codigo_material,
          d.codigo_empresa,
-         c0.valor AS custo_inicial,
-         c1.valor AS custo_final
+         c.custo_inicial,
+         c.custo_final
     FROM (SELECT DISTINCT codigo_material, codigo_empresa FROM pares) d
-   CROSS JOIN custo_medio(d.codigo_material, somar_dias(:data_inicial, -1), d.codigo_empresa) c0
-   CROSS JOIN custo_medio(d.codigo_material, somar_dias(:data_final, 0), d.codigo_empresa) c1
+    LEFT JOIN (
+         /* custo_medio of every material of the company at both dates, in one pass over the
+            entry items; the items come in the order of the material index, as custo_medio
+            reads them, so that SQLite adds its floating-point sums in the same order */
+         SELECT i.codigo_material,
+                dividir(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_inicial, -1)
+                                 THEN COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0)
+                                      + COALESCE(i.valor_icms_st, 0) + COALESCE(i.valor_frete, 0)
+                                      + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0) END),
+                        NULLIF(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_inicial, -1)
+                                        THEN i.quantidade * COALESCE(cu.fator, 1) END), 0)) AS custo_inicial,
+                dividir(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_final, 0)
+                                 THEN COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0)
+                                      + COALESCE(i.valor_icms_st, 0) + COALESCE(i.valor_frete, 0)
+                                      + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0) END),
+                        NULLIF(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_final, 0)
+                                        THEN i.quantidade * COALESCE(cu.fator, 1) END), 0)) AS custo_final
+           FROM talmo_mat.item_entrada i
+          CROSS JOIN talmo_mat.nota_entrada n
+           LEFT JOIN talmo_mat.conversao_unidade cu
+                  ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
+          WHERE n.sequencial_nota_entrada = i.sequencial_nota_entrada
+            AND n.codigo_empresa = :codigo_empresa
+            AND n.situacao = 'F'
+            AND (n.data_entrada <= somar_dias(:data_final, 0) OR n.data_entrada <= somar_dias(:data_inicial, -1))
+          GROUP BY i.codigo_material) c ON c.codigo_material = d.codigo_material
 ),
 saldo AS MATERIALIZED (
   SELECT p.codigo_familia,
@@ -120,7 +143,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                        g.nome,
                        0, 0, 0,
                        SUM(i.quantidade),
-                       SUM(quantidade_convertida(i.codigo_material, i.quantidade, i.unidade_entrada)),
+                       SUM(i.quantidade * COALESCE(cu.fator, 1)),
                        SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
                             + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
                            * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)),
@@ -129,6 +152,9 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                   FROM talmo_mat.nota_entrada n
                   JOIN talmo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.sequencial_categoria_entrada
                   JOIN talmo_mat.item_entrada i ON i.sequencial_nota_entrada = n.sequencial_nota_entrada
+                  /* the unit conversion of quantidade_convertida, as a join */
+                  LEFT JOIN talmo_mat.conversao_unidade cu
+                         ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
                   JOIN talmo_mat.material m ON m.codigo_material = i.codigo_material
                   JOIN talmo_mat.familia f ON f.codigo_familia = m.codigo_familia
                   JOIN talmo_mat.grupo g ON g.codigo_grupo = m.codigo_grupo AND g.codigo_familia = f.codigo_familia
@@ -140,7 +166,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                    AND n.codigo_empresa = :codigo_empresa
                  GROUP BY f.codigo_familia, g.codigo_grupo, g.nome
                 HAVING ROUND(SUM(i.quantidade), 6) <> 0
-                    OR ROUND(SUM(quantidade_convertida(i.codigo_material, i.quantidade, i.unidade_entrada)), 6) <> 0
+                    OR ROUND(SUM(i.quantidade * COALESCE(cu.fator, 1)), 6) <> 0
                     OR ROUND(SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
                             + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
                            * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)), 6) <> 0

@@ -11,8 +11,10 @@
 #include "shell/u_talmo.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QSettings>
+#include <QScopeGuard>
 #include <QToolButton>
 
 namespace talmo::income {
@@ -211,8 +213,15 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     p.byCostObject = ChkBxQuebrarObjetoCusto->isChecked();
     saveChoices(start, end, p.byCostObject);
 
+    // A wait cursor while the statements run, restored however the run ends.
+    bool found = false;
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        found = figures_->run(p);
+    }
     // Qr_Relatorio decides: no row, nothing to report.
-    if (!figures_->run(p)) {
+    if (!found) {
         app::Application::instance().messageDlg(noDataMessage(), app::MessageType::Information, app::mbOK);
         throw SilentAbort();
     }
