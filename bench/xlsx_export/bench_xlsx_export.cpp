@@ -124,9 +124,10 @@ void rawLoop(data::Dataset& d, const QString& file) {
     const int fields = d.fieldCount();
     for (int c = 0; c < fields; ++c)
         worksheet_write_string(ws, 0, lxw_col_t(c), d.fieldAt(c).displayName().toUtf8().constData(), nullptr);
-    for (int r = 0; r < d.recordCount(); ++r) {
+    int r = 0;
+    for (d.first(); !d.eof(); d.next(), ++r) {
         for (int c = 0; c < fields; ++c) {
-            const QVariant v = d.valueAt(r, c);
+            const QVariant v = d.fieldAt(c).value();
             if (v.isNull())
                 continue;
             switch (d.fieldAt(c).dataType()) {
@@ -224,14 +225,22 @@ int main(int argc, char** argv) {
         data::Database database;
         database.setAliasName(QStringLiteral("Bench_Base"));
         database.setHandle(connection.get());
+        // Read one way and on demand, as an export of a large statement should
+        // open it: the walk holds one chunk of rows, not the whole result.
         data::Query q;
         q.setDatabaseName(QStringLiteral("Bench_Base"));
         q.setSql(QStringLiteral("SELECT n1, n2, n3, n4, i1, i2, d1, d2, s1, s2 FROM bench_export ORDER BY i2"));
+        q.setFetchOnDemand(true);
+        q.setUnidirectional(true);
         const double beforeOpen = residentMb();
         t.restart();
         q.open();
-        std::printf("query read in %.1f s: resident %.0f MB -> %.0f MB\n", double(t.elapsed()) / 1000, beforeOpen,
+        std::printf("query opened in %.1f s: resident %.0f MB -> %.0f MB\n", double(t.elapsed()) / 1000, beforeOpen,
                     residentMb());
+        const auto again = [&q] {
+            q.close();
+            q.open();
+        };
 
         app::Application::instance().setMessageHook([](const app::MessageRequest& r) {
             if (r.buttons & app::mbYes)
@@ -247,7 +256,9 @@ int main(int argc, char** argv) {
         // Alternated, twice each, so that neither gains from the other's cache.
         Run raw{1e9, 1e9, 0, 0, 0}, exported{1e9, 1e9, 0, 0, 0};
         for (int round = 0; round < 2; ++round) {
+            again();
             const Run r = measure(rawFile, [&] { rawLoop(q, rawFile); });
+            again();
             const Run e = measure(exportFile, [&] { window->exportar_excel2(&q, exportFile); });
             if (r.cpu < raw.cpu)
                 raw = r;

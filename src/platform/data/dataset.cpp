@@ -86,6 +86,7 @@ void Dataset::open() {
         return;
     fields_.clear();
     rows_.clear();
+    passed_ = 0;
     doOpen();
     state_ = DatasetState::Browse;
     current_ = 0;
@@ -104,6 +105,7 @@ void Dataset::close() {
     fields_.clear();
     editBuffer_.clear();
     current_ = 0;
+    passed_ = 0;
     bof_ = eof_ = true;
     emit dataChanged();
 }
@@ -124,6 +126,7 @@ const QVariant& Dataset::currentValue(int column) const {
 }
 
 QVariant Dataset::valueAt(int row, int column) const {
+    row -= passed_;
     if (row < 0 || size_t(row) >= rows_.size())
         return {};
     return rows_[size_t(row)].at(size_t(column));
@@ -135,12 +138,19 @@ void Dataset::moveTo(int row) {
     const int before = current_;
     current_ = row;
     if (before != current_)
-        emit currentChanged(current_);
+        emit currentChanged(recNo());
+}
+
+void Dataset::refuseGoingBack(int row) const {
+    if (row < passed_)
+        throw Failure(
+            QStringLiteral("%1: leitura num só sentido, o registro %2 já foi liberado").arg(objectName()).arg(row + 1));
 }
 
 void Dataset::first() {
     if (!active())
         return;
+    refuseGoingBack(0);
     moveTo(0);
     bof_ = true;
     eof_ = rows_.empty();
@@ -175,8 +185,20 @@ void Dataset::fetchAll() {
 void Dataset::next() {
     if (!active())
         return;
-    if (!rows_.empty() && current_ + 1 >= int(rows_.size()))
+    if (!rows_.empty() && current_ + 1 >= int(rows_.size()) && canFetchMore()) {
+        if (unidirectional_) {
+            // Let go of the rows passed, keeping the current one: at the end
+            // of the statement the cursor stays on the last row.
+            if (state_ == DatasetState::Edit)
+                post();
+            std::vector<QVariant> current = std::move(rows_.back());
+            passed_ += int(rows_.size()) - 1;
+            rows_.clear();
+            rows_.push_back(std::move(current));
+            current_ = 0;
+        }
         fetchMore(kFetchAllChunk);
+    }
     if (rows_.empty() || current_ + 1 >= int(rows_.size())) {
         eof_ = true;
         if (!rows_.empty())
@@ -191,6 +213,8 @@ void Dataset::next() {
 void Dataset::prior() {
     if (!active())
         return;
+    if (!rows_.empty() && current_ == 0 && passed_ > 0)
+        refuseGoingBack(passed_ - 1);
     if (rows_.empty() || current_ == 0) {
         bof_ = true;
         if (!rows_.empty())
@@ -205,6 +229,8 @@ void Dataset::prior() {
 void Dataset::setRecNo(int row) {
     if (!active() || rows_.empty())
         return;
+    refuseGoingBack(std::max(row, 0));
+    row -= passed_;
     while (row >= int(rows_.size()) && canFetchMore())
         fetchMore(std::max(kFetchAllChunk, row + 1 - int(rows_.size())));
     moveTo(std::clamp(row, 0, int(rows_.size()) - 1));
@@ -252,7 +278,7 @@ void Dataset::post() {
     rows_[size_t(current_)] = std::move(editBuffer_);
     editBuffer_.clear();
     state_ = DatasetState::Browse;
-    emit rowEdited(current_);
+    emit rowEdited(recNo());
 }
 
 void Dataset::cancel() {

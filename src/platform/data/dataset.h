@@ -69,7 +69,7 @@ public:
     bool eof() const { return eof_; }
     bool bof() const { return bof_; }
     // The rows read so far; the total once canFetchMore() is false.
-    int recordCount() const { return int(rows_.size()); }
+    int recordCount() const { return passed_ + int(rows_.size()); }
     bool isEmpty() const { return rows_.empty(); }
 
     // On-demand reading (Query::setFetchOnDemand): the statement may hold
@@ -80,8 +80,15 @@ public:
     int fetchMore(int count);
     void fetchAll();
     // Current row, from 0; -1 when there is none.
-    int recNo() const { return rows_.empty() ? -1 : current_; }
+    int recNo() const { return rows_.empty() ? -1 : passed_ + current_; }
     void setRecNo(int row);
+
+    // One-way reading, for walks over statements of any size (exports): with
+    // on-demand rows, next() lets go of the rows already passed before it
+    // reads further ones, so the walk holds one chunk. Going back to a row
+    // let go of (first, prior, setRecNo) raises. Not for grids.
+    void setUnidirectional(bool on) { unidirectional_ = on; }
+    bool unidirectional() const { return unidirectional_; }
 
     int fieldCount() const { return int(fields_.size()); }
     Field& fieldAt(int index) { return *fields_.at(size_t(index)); }
@@ -124,12 +131,16 @@ private:
     friend class Field;
     const QVariant& currentValue(int column) const;
     void moveTo(int row);
+    void refuseGoingBack(int row) const;
 
     DatasetState state_ = DatasetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
     std::vector<std::vector<QVariant>> rows_;
     std::vector<QVariant> editBuffer_;
     int current_ = 0;
+    // Rows let go of by one-way reading, before rows_[0].
+    int passed_ = 0;
+    bool unidirectional_ = false;
     bool eof_ = true;
     bool bof_ = true;
 };

@@ -5,6 +5,7 @@
 #include "time_zone.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 
 using namespace talmo::data;
@@ -312,6 +313,39 @@ TEST_P(QueryTest, OnDemandNavigationReadsWhatItNeeds) {
     all.open();
     EXPECT_EQ(all.recordCount(), 25);
     EXPECT_FALSE(all.canFetchMore());
+}
+
+TEST_P(QueryTest, OneWayReadingHoldsOneChunkAndRefusesToGoBack) {
+    // Chunks of 10 and then of 4096: 5000 rows, and 10 rows, a statement that
+    // ends on the first chunk's edge.
+    for (int total : {5000, 10}) {
+        SCOPED_TRACE(total);
+        Query q;
+        q.setDatabaseName(QStringLiteral("Test_Alias"));
+        q.setFetchOnDemand(true, 10);
+        q.setUnidirectional(true);
+        q.setSql(numbers(total));
+        q.open();
+        q.first();
+        int seen = 0;
+        int most = 0;
+        for (; !q.eof(); q.next()) {
+            EXPECT_EQ(q.field(QStringLiteral("n")).asInteger(), ++seen);
+            EXPECT_EQ(q.recNo(), seen - 1);
+            most = std::max(most, q.recordCount() - q.recNo());
+        }
+        EXPECT_EQ(seen, total);
+        // Rows are let go of as the walk goes on: never more than a chunk ahead.
+        EXPECT_LE(most, 4096);
+        EXPECT_EQ(q.recordCount(), total);
+        EXPECT_EQ(q.field(QStringLiteral("n")).asInteger(), total) << "the cursor stays on the last row";
+        EXPECT_FALSE(q.valueAt(0, 0).isValid()) << "the first row was let go of";
+        EXPECT_THROW(q.first(), talmo::Failure);
+        EXPECT_THROW(q.setRecNo(0), talmo::Failure);
+        q.close();
+        q.open();
+        EXPECT_EQ(q.field(QStringLiteral("n")).asInteger(), 1) << "opening again starts over";
+    }
 }
 
 TEST_P(QueryTest, AFailedFetchKeepsTheRowsReadAndLeavesTheConnectionUsable) {
