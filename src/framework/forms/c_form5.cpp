@@ -1,6 +1,7 @@
 #include "c_form5.h"
 
 #include <app/application.h>
+#include <app/key_preview.h>
 #include <framework/print/toolbar_glyphs.h>
 
 #include <QAbstractItemView>
@@ -70,19 +71,12 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
             [this] { app::Application::instance().guard([this] { Sair1Click(Sair1); }); });
 
     // Key preview, for the window's own controls, also those added later.
-    watchKeys(this);
+    app::KeyPreview::forKeyPress(this, [this](QChar& key) { FormKeyPress(this, key); });
 }
 
 TF_Single_Form5::~TF_Single_Form5() = default;
 
 void TF_Single_Form5::markComponentGrid(QWidget* grid) { grid->setProperty(kComponentGrid, true); }
-
-void TF_Single_Form5::watchKeys(QObject* object) {
-    object->installEventFilter(this);
-    for (QObject* child : object->children())
-        if (child->isWidgetType())
-            watchKeys(child);
-}
 
 void TF_Single_Form5::FormCreate(QObject* Sender) {
     TF_Global_Form5::FormCreate(Sender);
@@ -128,30 +122,5 @@ void TF_Single_Form5::keyPressEvent(QKeyEvent* event) {
 }
 
 void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* event) { PopupMenu3->popup(event->globalPos()); }
-
-bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            watchKeys(child);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    // Once per key: at the focused control, or at the window when none has it.
-    if (target->window() != this || !(target == QApplication::focusWidget() || (target == this && !focusWidget())))
-        return false;
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    QChar key;
-    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
-        key = QChar(u'\r');
-    else if (keyEvent->text().size() == 1)
-        key = keyEvent->text().at(0);
-    if (key.isNull())
-        return false;
-    app::Application::instance().guard([&] { FormKeyPress(this, key); });
-    return key.isNull();
-}
 
 } // namespace talmo::framework

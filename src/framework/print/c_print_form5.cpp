@@ -2,6 +2,7 @@
 
 #include "popup_keys.h"
 
+#include <app/key_preview.h>
 #include <lang/lang_dispatcher.h>
 
 #include <QAbstractItemView>
@@ -63,16 +64,9 @@ TF_Print_Form5::TF_Print_Form5(QWidget* parent)
     buildTranslations();
     // Key preview: the window sees every key before the focused control. It
     // watches its own controls only, including those added later.
-    watchKeys(this);
+    app::KeyPreview::forKeyPress(this, [this](QChar& key) { FormKeyPress(this, key); });
     // An open drop-down list or calendar takes its keys before the window's shortcuts.
     keysGoToOpenPopupsFirst(this);
-}
-
-void TF_Print_Form5::watchKeys(QObject* object) {
-    object->installEventFilter(this);
-    for (QObject* child : object->children())
-        if (child->isWidgetType())
-            watchKeys(child);
 }
 
 TF_Print_Form5::~TF_Print_Form5() {
@@ -382,30 +376,8 @@ bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
         Panel_TopToolBar->setGeometry(0, 0, w, 5);
         ToolBar1->setGeometry(0, 5, w, 30);
         Bevel_Panel->setGeometry(0, kToolBarHeight - 3, w, 3);
-        return false;
     }
-    if (event->type() == QEvent::ChildAdded) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            watchKeys(child);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    // Once per key: at the focused control, or at the window when none has it.
-    if (target->window() != this || !(target == QApplication::focusWidget() || (target == this && !focusWidget())))
-        return false;
-    auto* keyEvent = static_cast<QKeyEvent*>(event);
-    QChar key;
-    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
-        key = QChar(u'\r');
-    else if (keyEvent->text().size() == 1)
-        key = keyEvent->text().at(0);
-    if (key.isNull())
-        return false;
-    app::Application::instance().guard([&] { FormKeyPress(this, key); });
-    return key.isNull();
+    return false;
 }
 
 } // namespace talmo::framework

@@ -151,7 +151,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void watchKeys(QObject* object);
     // The client area below the toolbar starts at this height.
     static constexpr int kToolBarHeight = 37;
 

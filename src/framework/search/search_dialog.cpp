@@ -1,6 +1,7 @@
 #include "search_dialog.h"
 
 #include <app/application.h>
+#include <app/key_preview.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,17 +25,10 @@ SearchDialog::SearchDialog(QWidget* parent)
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     usaMenu1(this);
-    watchKeys(this);
+    new app::KeyPreview(this, [this](QWidget* target, QKeyEvent* event) { return dispatch(target, event); });
 }
 
 void SearchDialog::guarded(const std::function<void()>& handler) { app::Application::instance().guard(handler); }
-
-void SearchDialog::watchKeys(QObject* object) {
-    object->installEventFilter(this);
-    for (QObject* child : object->children())
-        if (child->isWidgetType())
-            watchKeys(child);
-}
 
 void SearchDialog::concluir(int result) {
     if (inShow_)
@@ -126,23 +120,6 @@ bool SearchDialog::dispatch(QWidget* focus, QKeyEvent* event) {
     if (carrier2_ && (focus == carrier2_ || carrier2_->isAncestorOf(focus)) && run(PopupMenu2))
         return true;
     return run(PopupMenu1);
-}
-
-bool SearchDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded) {
-        QObject* child = static_cast<QChildEvent*>(event)->child();
-        if (child->isWidgetType())
-            watchKeys(child);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    // Once per key: at the focused control, or at the window when none has
-    // it. An open popup is another window and sees its keys first.
-    if (target->window() != this || !(target == QApplication::focusWidget() || (target == this && !focusWidget())))
-        return false;
-    return dispatch(target, static_cast<QKeyEvent*>(event));
 }
 
 } // namespace talmo::search

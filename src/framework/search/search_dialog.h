@@ -46,11 +46,9 @@ protected:
 
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool dispatch(QWidget* focus, QKeyEvent* event);
-    void watchKeys(QObject* object);
     QPointer<QWidget> carrier2_;
     bool inShow_ = false;
     bool centred_ = false;
