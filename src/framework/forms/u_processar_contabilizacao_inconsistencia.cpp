@@ -54,6 +54,10 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() {
     if (F_ProcessarContabilizacaoInconsistencia == this)
         F_ProcessarContabilizacaoInconsistencia = nullptr;
+    // The query is a child that the base destructor deletes; its closing must
+    // not reach this window's handlers once this part of it is gone.
+    QObject::disconnect(Q_Inconsistencia, nullptr, this, nullptr);
+    Q_Inconsistencia->close();
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
