@@ -283,6 +283,12 @@ TEST(ExportRelatorio, OpensTheExportWindowModallyAndReleasesIt) {
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (!F_RelatorioExportar || !F_RelatorioExportar->isVisible())
             return;
+        // Esc is a window shortcut: it acts only once the window is active,
+        // which a loaded machine may take a while to make it.
+        if (!F_RelatorioExportar->isActiveWindow()) {
+            F_RelatorioExportar->activateWindow();
+            return;
+        }
         poll.stop();
         seen = F_RelatorioExportar;
         EXPECT_TRUE(seen->isModal());
