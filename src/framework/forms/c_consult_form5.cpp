@@ -1,6 +1,7 @@
 #include "c_consult_form5.h"
 
 #include <app/application.h>
+#include <app/wait_cursor.h>
 #include <data/query.h>
 #include <framework/print/toolbar_glyphs.h>
 #include <grid/data_grid.h>
@@ -66,8 +67,7 @@ void TF_Consult_Form5::B_LocalizaClick(QObject*) {
 }
 
 void TF_Consult_Form5::CliqueTitulo(grid::DataGrid* Grid, int Column) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    const app::WaitCursor hourglass;
     const QString field = Grid->fieldOfColumn(Column);
     auto* query = qobject_cast<data::Query*>(Grid->dataset());
     if (!query)

@@ -1,6 +1,7 @@
 #include "c_pesquisa_global.h"
 
 #include <app/application.h>
+#include <app/wait_cursor.h>
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -16,12 +17,7 @@
 namespace talmo::search {
 
 namespace {
-struct Ampulheta {
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-};
+using Ampulheta = app::WaitCursor;
 
 QWidget* faixaBranca(QWidget* parent) {
     auto* w = new QWidget(parent);

@@ -1,6 +1,7 @@
 #include "c_pesquisa_global2.h"
 
 #include <app/application.h>
+#include <app/wait_cursor.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,12 +18,7 @@
 namespace talmo::search {
 
 namespace {
-struct Ampulheta {
-    Ampulheta() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~Ampulheta() { QApplication::restoreOverrideCursor(); }
-    Ampulheta(const Ampulheta&) = delete;
-    Ampulheta& operator=(const Ampulheta&) = delete;
-};
+using Ampulheta = app::WaitCursor;
 
 const QStringList kComparacoes2{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
                                 QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),

@@ -5,6 +5,7 @@
 
 #include "app/application.h"
 #include "app/exceptions.h"
+#include "app/wait_cursor.h"
 #include "data/dataset.h"
 #include "data/dialect.h"
 #include "data/query.h"
@@ -216,8 +217,7 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     // A wait cursor while the statements run, restored however the run ends.
     bool found = false;
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+        const app::WaitCursor waiting;
         found = figures_->run(p);
     }
     // Qr_Relatorio decides: no row, nothing to report.
