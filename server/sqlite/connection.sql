@@ -9,3 +9,5 @@ create table if not exists talmo.dual (dummy text);
 insert into talmo.dual (dummy) select 'X' where not exists (select 1 from talmo.dual);
 create temp table if not exists dual (dummy text);
 insert into temp.dual (dummy) select 'X' where not exists (select 1 from temp.dual);
+-- Keys of the derived rows a refresh makes anew (atualizar_derivados()).
+create temp table if not exists dre_chave (chave bigint);

@@ -1,3 +1,4 @@
+#include "derived.h"
 #include "detail.h"
 #include "functions_report.h"
 #include "talmo/server/server.h"
@@ -107,6 +108,7 @@ void prepareSqlite(QSqlDatabase& db) {
     detail::runSqliteScript(handle, script.readAll(), QStringLiteral("sqlite/connection.sql"));
 
     registerReportFunctions(handle);
+    detail::registerDerivedFunction(handle);
 }
 
 void preparePostgres(QSqlDatabase& db) {

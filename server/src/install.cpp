@@ -1,3 +1,4 @@
+#include "derived.h"
 #include "detail.h"
 #include "talmo/server/server.h"
 
@@ -119,6 +120,7 @@ void installSchema(QSqlDatabase& db, const InstallOptions& options) {
         runPostgres(db, {{QStringLiteral("notices"), "set local client_min_messages to warning"}});
         runPostgres(db, scripts);
     }
+    detail::installDerivedTriggers(db, engine);
     transaction.commit();
     if (!options.rolePassword.isEmpty())
         storeRolePassword(db, options.rolePassword);

@@ -201,6 +201,7 @@ void bind(data::Query& q, const Params& params) {
 data::Query& IncomeDb::open(const QString& statement, const Params& params) {
     data::Query* q = figures_->query(statement);
     q->close();
+    figures_->refreshDerived(); // as a run does first
     bind(*q, params);
     q->open();
     return *q;

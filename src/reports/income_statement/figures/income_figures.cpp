@@ -27,8 +27,16 @@ IncomeFigures::IncomeFigures(const QString& alias, QObject* parent) : QObject(pa
     expenses_ = make(QStringLiteral("Qr_DespesaContabil"));
     grossProfit_ = make(QStringLiteral("Qr_LucroBrutoAtualizado"));
     netProfit_ = make(QStringLiteral("Qr_LucroLiquido"));
-    for (data::Query* q : {companies_, stockAndSales_, expenses_, grossProfit_, netProfit_})
+    refresh_ = new data::Query(this);
+    refresh_->setSql({QStringLiteral("select atualizar_derivados() as atualizados from talmo.dual")});
+    for (data::Query* q : {companies_, stockAndSales_, expenses_, grossProfit_, netProfit_, refresh_})
         q->setDatabaseName(alias);
+}
+
+void IncomeFigures::refreshDerived() {
+    refresh_->close();
+    refresh_->open();
+    refresh_->close();
 }
 
 data::Query* IncomeFigures::make(const QString& name) {
@@ -60,6 +68,8 @@ bool IncomeFigures::run(const RunParameters& p) {
         q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(start);
         q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(end);
     };
+
+    refreshDerived();
 
     data::Query& stockAndSales = *stockAndSales_;
     stockAndSales.close();

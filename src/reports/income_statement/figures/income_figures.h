@@ -50,6 +50,10 @@ public:
     // Opens the company list.
     void openCompanies();
 
+    // Brings the server's derived tables up to date with the rows changed
+    // since the last time (a run does it first; the statements read them).
+    void refreshDerived();
+
     // One run: Qr_Relatorio, and unless it is empty Qr_DespesaContabil,
     // Qr_LucroBrutoAtualizado and Qr_LucroLiquido. Returns false when
     // Qr_Relatorio has no row; the other three then keep their state. A
@@ -64,6 +68,7 @@ private:
     data::Query* expenses_;
     data::Query* grossProfit_;
     data::Query* netProfit_;
+    data::Query* refresh_;
 };
 
 } // namespace talmo::income

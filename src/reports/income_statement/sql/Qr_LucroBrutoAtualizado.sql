@@ -155,28 +155,14 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 UNION ALL
 
                 /* LIQUIDACOES - RECEBER */
+                /* talmo_fin.dre_recebimento holds the receipts through the bank of the receivables of the company,
+                   without identified credit, joined as before to their receivable and note */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL,
-                       SUM(r.desconto1 + r.desconto2), SUM(r.acrescimo1 + r.acrescimo2),
+                       SUM(r.descontos), SUM(r.acrescimos),
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.recebimento_titulo r
-                  CROSS JOIN talmo_fin.titulo_receber t
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
-                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = r.sequencial_movimento_bancario
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
-                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
-                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
-                  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
-                   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
-                   AND t.codigo_empresa = :codigo_empresa
-                   AND t.origem IN ('F', 'O', 'D', 'T')
+                  FROM talmo_fin.dre_recebimento r
+                 WHERE r.codigo_empresa = :codigo_empresa
                    AND r.data BETWEEN :data_inicial AND :data_final
-                   AND NOT EXISTS (SELECT 1
-                                     FROM talmo_fin.credito_identificado cid
-                                    WHERE cid.id_recebimento_titulo = r.id_recebimento_titulo)
 
                 UNION ALL
 

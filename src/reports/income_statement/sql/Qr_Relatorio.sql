@@ -138,68 +138,45 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                 UNION ALL
 
                 /* COMPRAS */
-                SELECT f.codigo_familia,
-                       g.codigo_grupo,
-                       g.nome,
+                /* talmo_fin.dre_compra holds the rows of the join invoice x item x payable x cost line,
+                   kept by the server; by group, in the order the join read them */
+                SELECT c.codigo_familia,
+                       c.codigo_grupo,
+                       c.nome_grupo,
                        0, 0, 0,
-                       SUM(i.quantidade),
-                       SUM(i.quantidade * COALESCE(cu.fator, 1)),
-                       SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
-                            + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
-                           * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)),
+                       SUM(c.quantidade),
+                       SUM(c.peso),
+                       SUM(c.valor),
                        0, 0, 0,
                        0, 0, 0
-                  FROM talmo_mat.nota_entrada n
-                  JOIN talmo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.sequencial_categoria_entrada
-                  JOIN talmo_mat.item_entrada i ON i.sequencial_nota_entrada = n.sequencial_nota_entrada
-                  /* the unit conversion of quantidade_convertida, as a join */
-                  LEFT JOIN talmo_mat.conversao_unidade cu
-                         ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
-                  JOIN talmo_mat.material m ON m.codigo_material = i.codigo_material
-                  JOIN talmo_mat.familia f ON f.codigo_familia = m.codigo_familia
-                  JOIN talmo_mat.grupo g ON g.codigo_grupo = m.codigo_grupo AND g.codigo_familia = f.codigo_familia
-                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_nota_entrada = n.sequencial_nota_entrada
-                  JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-                 WHERE ctp.codigo_empenho = 57
-                   AND n.situacao = 'F'
-                   AND n.data_entrada BETWEEN :data_inicial AND :data_final
-                   AND n.codigo_empresa = :codigo_empresa
-                 GROUP BY f.codigo_familia, g.codigo_grupo, g.nome
-                HAVING ROUND(SUM(i.quantidade), 6) <> 0
-                    OR ROUND(SUM(i.quantidade * COALESCE(cu.fator, 1)), 6) <> 0
-                    OR ROUND(SUM((COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
-                            + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
-                           * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)), 6) <> 0
+                  FROM talmo_fin.dre_compra c
+                 WHERE c.codigo_empresa = :codigo_empresa
+                   AND c.data_entrada BETWEEN :data_inicial AND :data_final
+                 GROUP BY c.codigo_familia, c.codigo_grupo, c.nome_grupo
+                HAVING ROUND(SUM(c.quantidade), 6) <> 0
+                    OR ROUND(SUM(c.peso), 6) <> 0
+                    OR ROUND(SUM(c.valor), 6) <> 0
 
                 UNION ALL
 
                 /* VENDAS */
-                SELECT g.codigo_familia,
-                       g.codigo_grupo,
-                       COALESCE(g.nome, 'TITULOS AVULSOS'),
+                /* talmo_fin.dre_venda holds the rows of the join receivable x note x invoice item x group */
+                SELECT v.codigo_familia,
+                       v.codigo_grupo,
+                       COALESCE(v.nome_grupo, 'TITULOS AVULSOS'),
                        0, 0, 0,
                        0, 0, 0,
-                       SUM(inf.quantidade_volumes),
-                       SUM(inf.quantidade),
-                       SUM(CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
-                                ELSE t.valor * dividir(inf.total_item, ns.valor_total) END),
+                       SUM(v.quantidade_volumes),
+                       SUM(v.quantidade),
+                       SUM(v.valor_venda),
                        0, 0, 0
-                  FROM talmo_fin.titulo_receber t
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                  LEFT JOIN talmo_nfe.nota_fiscal nfe ON nfe.id_nota_fiscal = ns.id_nota_fiscal
-                  LEFT JOIN talmo_nfe.item_nota inf ON inf.id_nota_fiscal = nfe.id_nota_fiscal
-                  LEFT JOIN talmo_mat.material m ON m.codigo_material = inf.codigo_material
-                  LEFT JOIN talmo_mat.grupo g ON g.codigo_familia = m.codigo_familia AND g.codigo_grupo = m.codigo_grupo
-                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
-                   AND t.origem = 'F'
-                   AND t.data_emissao BETWEEN :data_inicial AND :data_final
-                   AND t.codigo_empresa = :codigo_empresa
-                 GROUP BY g.codigo_familia, g.codigo_grupo, g.nome
-                HAVING ROUND(SUM(inf.quantidade_volumes), 6) <> 0
-                    OR ROUND(SUM(inf.quantidade), 6) <> 0
-                    OR ROUND(SUM(CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
-                                ELSE t.valor * dividir(inf.total_item, ns.valor_total) END), 6) <> 0
+                  FROM talmo_fin.dre_venda v
+                 WHERE v.codigo_empresa = :codigo_empresa
+                   AND v.data_emissao BETWEEN :data_inicial AND :data_final
+                 GROUP BY v.codigo_familia, v.codigo_grupo, v.nome_grupo
+                HAVING ROUND(SUM(v.quantidade_volumes), 6) <> 0
+                    OR ROUND(SUM(v.quantidade), 6) <> 0
+                    OR ROUND(SUM(v.valor_venda), 6) <> 0
                ) u
          GROUP BY u.codigo_familia, u.codigo_grupo, u.nome_grupo
        ) r

@@ -1,0 +1,104 @@
+-- Derived data of the report: the rows of its widest joins, one table per
+-- branch, with the values the branch adds up. Statement triggers on the tables
+-- they come from (made by the installer through dre_registrar) note the keys
+-- of every row changed, whoever writes, in a table of pending keys per schema;
+-- a report brings the derived rows of those keys up to date before it reads
+-- (atualizar_derivados()). A key noted as null means "all rows". The same
+-- pending tables and refresh serve both engines (SQLite's triggers cannot
+-- reach another file).
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_mat.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
+    codigo_empresa              integer,
+    data_emissao                timestamp(0),
+    sequencial_titulo_receber   integer,
+    sequencial_nota_saida       integer,
+    sequencial_relacionamento   integer,
+    id_item_nota                integer,
+    codigo_familia              integer,
+    codigo_grupo                integer,
+    nome_grupo                  varchar(60),
+    quantidade_volumes          numeric,
+    quantidade                  numeric,
+    valor_venda                 numeric
+);
+CREATE INDEX IF NOT EXISTS dre_venda_data_ix ON talmo_fin.dre_venda (codigo_empresa, data_emissao);
+CREATE INDEX IF NOT EXISTS dre_venda_titulo_ix ON talmo_fin.dre_venda (sequencial_titulo_receber);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_compra (
+    codigo_empresa              integer,
+    data_entrada                timestamp(0),
+    sequencial_nota_entrada     integer,
+    sequencial_item_entrada     integer,
+    sequencial_titulo_pagar     integer,
+    id_custo_titulo_pagar       integer,
+    codigo_familia              integer,
+    codigo_grupo                integer,
+    nome_grupo                  varchar(60),
+    quantidade                  numeric,
+    peso                        numeric,
+    valor                       numeric
+);
+CREATE INDEX IF NOT EXISTS dre_compra_data_ix ON talmo_fin.dre_compra (codigo_empresa, data_entrada);
+CREATE INDEX IF NOT EXISTS dre_compra_nota_ix ON talmo_fin.dre_compra (sequencial_nota_entrada);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_recebimento (
+    codigo_empresa              integer,
+    data                        timestamp(0),
+    id_recebimento_titulo       integer,
+    sequencial_nota_saida       integer,
+    sequencial_relacionamento   integer,
+    descontos                   numeric,
+    acrescimos                  numeric
+);
+CREATE INDEX IF NOT EXISTS dre_recebimento_data_ix ON talmo_fin.dre_recebimento (codigo_empresa, data)
+    INCLUDE (descontos, acrescimos);
+CREATE INDEX IF NOT EXISTS dre_recebimento_id_ix ON talmo_fin.dre_recebimento (id_recebimento_titulo);
+
+CREATE INDEX IF NOT EXISTS relacionamento_titulo_receber_nota_ix
+    ON talmo_fin.relacionamento_titulo_receber (sequencial_nota_saida);
+CREATE INDEX IF NOT EXISTS recebimento_titulo_movimento_ix ON talmo_fin.recebimento_titulo (sequencial_movimento_bancario);
+CREATE INDEX IF NOT EXISTS nota_saida_nfe_ix ON talmo_mat.nota_saida (id_nota_fiscal);
+
+-- Notes the keys of the rows a statement changed: arguments are the pending
+-- table, the source's name, the key column ('' for "all rows") and, for an
+-- update, the columns whose change matters ('' for any change).
+CREATE OR REPLACE FUNCTION talmo.dre_registrar() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+DECLARE
+  pendente text := TG_ARGV[0];
+  fonte text := TG_ARGV[1];
+  chave text := CASE WHEN TG_ARGV[2] = '' THEN 'NULL::bigint' ELSE quote_ident(TG_ARGV[2]) END;
+  colunas text := TG_ARGV[3];
+BEGIN
+  IF TG_OP = 'INSERT' THEN
+    EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM novas', pendente, fonte, chave);
+  ELSIF TG_OP = 'DELETE' THEN
+    EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM antigas', pendente, fonte, chave);
+  ELSIF colunas = '' THEN
+    EXECUTE format('INSERT INTO %s (fonte, chave) SELECT %L, %s FROM antigas UNION SELECT %L, %s FROM novas',
+                   pendente, fonte, chave, fonte, chave);
+  ELSE
+    -- only rows whose key or watched columns changed
+    EXECUTE format('INSERT INTO %1$s (fonte, chave) SELECT %2$L, %3$s FROM '
+                   '((SELECT %3$s, %4$s FROM antigas EXCEPT SELECT %3$s, %4$s FROM novas) '
+                   'UNION (SELECT %3$s, %4$s FROM novas EXCEPT SELECT %3$s, %4$s FROM antigas)) m',
+                   pendente, fonte, chave, colunas);
+  END IF;
+  RETURN NULL;
+END $$;
+
+INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
+    ('dre_recebimento', NULL);
+
+CREATE OR REPLACE FUNCTION talmo.dre_tudo() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
+BEGIN
+  INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
+      ('dre_recebimento', NULL);
+  RETURN NULL;
+END $$;
