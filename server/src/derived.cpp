@@ -18,7 +18,7 @@ namespace {
 
 // A table the derived rows come from: the key noted for a changed row (empty:
 // "all rows", for small code tables) and, when only some columns matter, those
-// columns (an update that leaves them alone notes nothing).
+// columns, the key among them (an update that leaves them alone notes nothing).
 struct Source {
     const char* schema;
     const char* table;
@@ -61,6 +61,21 @@ QByteArray refreshScript() {
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("missing resource common/derived/atualizar.sql"));
     return file.readAll();
+}
+
+// The refresh as PostgreSQL runs it: the planner learns how many keys each
+// table has to make anew (a handful after a day's work, all of them after an
+// installation) before it plans the statements that use them.
+QString postgresRefreshBody() {
+    QString body;
+    for (const QString& statement : QString::fromUtf8(refreshScript()).split(QStringLiteral(";\n"))) {
+        if (statement.trimmed().isEmpty())
+            continue;
+        body += statement + QStringLiteral(";\n");
+        if (statement.contains(QStringLiteral("INSERT INTO dre_chave")))
+            body += QStringLiteral("ANALYZE dre_chave;\n");
+    }
+    return body;
 }
 
 QString sqliteTriggers(const Source& s) {
@@ -196,7 +211,7 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
                           "%3\n"
                           "RETURN 1;\n"
                           "END $dre$;\n")
-               .arg(empty.join(QStringLiteral(" AND ")), pending, QString::fromUtf8(refreshScript()));
+               .arg(empty.join(QStringLiteral(" AND ")), pending, postgresRefreshBody());
     exec(db, sql, QStringLiteral("derived triggers"));
 }
 

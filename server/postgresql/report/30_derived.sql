@@ -12,6 +12,11 @@ CREATE TABLE IF NOT EXISTS talmo_mat.dre_pendente (id bigint GENERATED ALWAYS AS
 CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
 CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
 
+CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_fin.dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_mat.dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_nfe.dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_fis.dre_pendente (fonte, chave);
+
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
     codigo_empresa              integer,
     data_emissao                timestamp(0),
@@ -63,10 +68,12 @@ CREATE INDEX IF NOT EXISTS relacionamento_titulo_receber_nota_ix
     ON talmo_fin.relacionamento_titulo_receber (sequencial_nota_saida);
 CREATE INDEX IF NOT EXISTS recebimento_titulo_movimento_ix ON talmo_fin.recebimento_titulo (sequencial_movimento_bancario);
 CREATE INDEX IF NOT EXISTS nota_saida_nfe_ix ON talmo_mat.nota_saida (id_nota_fiscal);
+CREATE INDEX IF NOT EXISTS item_nota_material_ix ON talmo_nfe.item_nota (codigo_material);
 
 -- Notes the keys of the rows a statement changed: arguments are the pending
 -- table, the source's name, the key column ('' for "all rows") and, for an
--- update, the columns whose change matters ('' for any change).
+-- update, the columns whose change matters, the key among them ('' for any
+-- change).
 CREATE OR REPLACE FUNCTION talmo.dre_registrar() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
@@ -83,10 +90,10 @@ BEGIN
     EXECUTE format('INSERT INTO %s (fonte, chave) SELECT %L, %s FROM antigas UNION SELECT %L, %s FROM novas',
                    pendente, fonte, chave, fonte, chave);
   ELSE
-    -- only rows whose key or watched columns changed
-    EXECUTE format('INSERT INTO %1$s (fonte, chave) SELECT %2$L, %3$s FROM '
-                   '((SELECT %3$s, %4$s FROM antigas EXCEPT SELECT %3$s, %4$s FROM novas) '
-                   'UNION (SELECT %3$s, %4$s FROM novas EXCEPT SELECT %3$s, %4$s FROM antigas)) m',
+    -- only rows whose watched columns (the key among them) changed
+    EXECUTE format('INSERT INTO %1$s (fonte, chave) SELECT DISTINCT %2$L, %3$s FROM '
+                   '((SELECT %4$s FROM antigas EXCEPT SELECT %4$s FROM novas) '
+                   'UNION (SELECT %4$s FROM novas EXCEPT SELECT %4$s FROM antigas)) m',
                    pendente, fonte, chave, colunas);
   END IF;
   RETURN NULL;

@@ -13,6 +13,11 @@ CREATE TABLE IF NOT EXISTS talmo_mat.dre_pendente (id INTEGER PRIMARY KEY, fonte
 CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS talmo_mat.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS talmo_nfe.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS talmo_fis.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
+
 -- Sales: receivable x note x invoice item x material group.
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
     codigo_empresa              INTEGER,
@@ -75,6 +80,7 @@ CREATE INDEX IF NOT EXISTS talmo_fin.relacionamento_titulo_receber_nota_ix
     ON relacionamento_titulo_receber (sequencial_nota_saida);
 CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_titulo_movimento_ix ON recebimento_titulo (sequencial_movimento_bancario);
 CREATE INDEX IF NOT EXISTS talmo_mat.nota_saida_nfe_ix ON nota_saida (id_nota_fiscal);
+CREATE INDEX IF NOT EXISTS talmo_nfe.item_nota_material_ix ON item_nota (codigo_material);
 
 -- A new installation (or a new form of the derived tables) fills them anew.
 INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),

@@ -1,0 +1,246 @@
+// The derived tables the figures read are kept right by the server: rows
+// changed by plain SQL from a connection that knows nothing of the module
+// (no functions, no session set-up) give, at the next run, the same derived
+// rows and figures as a recomputation of every derived row from the tables.
+#include "figures/figures_json.h"
+#include "income_db.h"
+#include "income_demo.h"
+#include "talmo/server/server.h"
+
+#include "data/dialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace talmo;
+using namespace talmo::income;
+using namespace talmo::income::test;
+
+namespace {
+
+const char* const kDerived[] = {"talmo_fin.dre_venda", "talmo_fin.dre_compra", "talmo_fin.dre_recebimento"};
+
+// A plain connection to the same database, as another program would open it.
+class Outsider {
+public:
+    explicit Outsider(const QString& url) {
+        const data::ConnectionUrl u = data::parseConnectionUrl(url);
+        if (u.engine == data::Engine::SQLite) {
+            db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+            db_.setDatabaseName(u.path);
+        } else {
+            db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kName);
+            db_.setHostName(u.host);
+            db_.setPort(u.port);
+            db_.setDatabaseName(u.database);
+            db_.setUserName(u.user);
+            db_.setPassword(u.password);
+        }
+        if (!db_.open())
+            ADD_FAILURE() << db_.lastError().text().toStdString();
+        if (u.engine == data::Engine::SQLite)
+            for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe"})
+                exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                         .arg(server::sqliteSchemaFile(u.path, QLatin1String(schema)), QLatin1String(schema)));
+    }
+    ~Outsider() {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    void exec(const QString& sql) {
+        QSqlQuery q(db_);
+        if (!q.exec(sql))
+            ADD_FAILURE() << sql.toStdString() << "\n" << q.lastError().text().toStdString();
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("outsider");
+    QSqlDatabase db_;
+};
+
+// Every derived row, in one order, as text.
+QStringList derivedRows(IncomeDb& db) {
+    QStringList out;
+    for (const char* table : kDerived) {
+        QSqlQuery q(db.sql());
+        if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)))) {
+            ADD_FAILURE() << q.lastError().text().toStdString();
+            continue;
+        }
+        QStringList rows;
+        while (q.next()) {
+            QStringList values;
+            for (int c = 0; c < q.record().count(); ++c)
+                values << (q.isNull(c) ? QStringLiteral("null") : q.value(c).toString());
+            rows << QLatin1String(table) + u' ' + values.join(u'|');
+        }
+        rows.sort();
+        out += rows;
+    }
+    return out;
+}
+
+QByteArray figures(IncomeDb& db) {
+    const RunParameters p{1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), true};
+    if (!db.figures().run(p))
+        return QByteArrayLiteral("no data");
+    db.figures().openCompanies();
+    return figuresJson(db.figures());
+}
+
+// Every derived row made anew from the tables, as after an installation.
+void recompute(IncomeDb& db) {
+    db.exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), "
+                           "('dre_compra', NULL), ('dre_recebimento', NULL)"));
+    db.figures().refreshDerived();
+}
+
+// Changes as another program of the suite, a data load or a correction would
+// make them: plain statements, written once for both engines.
+struct Change {
+    const char* what;
+    const char* sql; // statements separated by ";\n"
+};
+
+// A stocked product of warehouse 4 that has movements.
+#define PAIR                                                                                                           \
+    "(SELECT MIN(e.codigo_material) FROM talmo_mat.estoque e JOIN talmo_mat.material m ON m.codigo_material = "    \
+    "e.codigo_material WHERE e.codigo_almoxarifado = 4 AND m.tipo_material = 'P' AND m.aplicacao_direta <> 1 AND "  \
+    "EXISTS (SELECT 1 FROM talmo_mat.movimento_estoque me WHERE me.codigo_material = e.codigo_material AND "        \
+    "me.codigo_almoxarifado = 4))"
+
+const Change kChanges[] = {
+    {"a back-dated sale on an existing note",
+     "INSERT INTO talmo_fin.titulo_receber (sequencial_titulo_receber, codigo_empresa, codigo_cliente, "
+     "id_especie_cobranca, sequencial_especie_titulo, codigo_empenho, origem, data_emissao, valor) "
+     "SELECT (SELECT MAX(sequencial_titulo_receber) + 1 FROM talmo_fin.titulo_receber), codigo_empresa, "
+     "codigo_cliente, id_especie_cobranca, sequencial_especie_titulo, codigo_empenho, origem, '2025-02-03 00:00:00', "
+     "valor + 77 FROM talmo_fin.titulo_receber WHERE sequencial_titulo_receber = (SELECT "
+     "MIN(sequencial_titulo_receber) FROM talmo_fin.relacionamento_titulo_receber);\n"
+     "INSERT INTO talmo_fin.relacionamento_titulo_receber (sequencial_relacionamento, sequencial_titulo_receber, "
+     "sequencial_nota_saida) SELECT (SELECT MAX(sequencial_relacionamento) + 1 FROM "
+     "talmo_fin.relacionamento_titulo_receber), (SELECT MAX(sequencial_titulo_receber) FROM "
+     "talmo_fin.titulo_receber), sequencial_nota_saida FROM talmo_fin.relacionamento_titulo_receber WHERE "
+     "sequencial_relacionamento = (SELECT MIN(sequencial_relacionamento) FROM talmo_fin.relacionamento_titulo_receber)"},
+    {"a receivable's amount",
+     "UPDATE talmo_fin.titulo_receber SET valor = valor + 1000 WHERE sequencial_titulo_receber = (SELECT "
+     "MAX(sequencial_titulo_receber) FROM talmo_fin.relacionamento_titulo_receber)"},
+    {"a whole month of receivables at once",
+     "UPDATE talmo_fin.titulo_receber SET valor = valor + 1 WHERE data_emissao BETWEEN '2025-03-01 00:00:00' AND "
+     "'2025-03-31 00:00:00'"},
+    {"a receivable moved out of the period",
+     "UPDATE talmo_fin.titulo_receber SET data_emissao = '2024-06-01 00:00:00' WHERE sequencial_titulo_receber = "
+     "(SELECT MIN(sequencial_titulo_receber) + 3 FROM talmo_fin.relacionamento_titulo_receber)"},
+    {"an outgoing note cancelled",
+     "UPDATE talmo_mat.nota_saida SET situacao = 'C' WHERE sequencial_nota_saida = (SELECT "
+     "MAX(sequencial_nota_saida) FROM talmo_fin.dre_venda WHERE codigo_empresa = 1)"},
+    {"an invoice item changed, one removed, one added",
+     "UPDATE talmo_nfe.item_nota SET quantidade = quantidade + 5, total_item = total_item + 100 WHERE id_item_nota = "
+     "(SELECT MIN(id_item_nota) FROM talmo_nfe.item_nota);\n"
+     "DELETE FROM talmo_nfe.item_nota WHERE id_item_nota = (SELECT MAX(id_item_nota) FROM talmo_nfe.item_nota);\n"
+     "INSERT INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, quantidade_volumes, "
+     "quantidade, total_item) SELECT MAX(id_item_nota) + 1, MIN(id_nota_fiscal) + 2, MIN(codigo_material), 1, 3, 45 "
+     "FROM talmo_nfe.item_nota"},
+    {"a note pointed at another invoice",
+     "UPDATE talmo_mat.nota_saida SET id_nota_fiscal = (SELECT MAX(id_nota_fiscal) FROM talmo_nfe.nota_fiscal) "
+     "WHERE sequencial_nota_saida = (SELECT MIN(sequencial_nota_saida) + 1 FROM "
+     "talmo_fin.relacionamento_titulo_receber)"},
+    {"an invoice removed",
+     "DELETE FROM talmo_nfe.nota_fiscal WHERE id_nota_fiscal = (SELECT MIN(id_nota_fiscal) + 4 FROM "
+     "talmo_nfe.item_nota)"},
+    {"a material moved to another group",
+     "UPDATE talmo_mat.material SET codigo_grupo = (SELECT MAX(codigo_grupo) FROM talmo_mat.grupo g WHERE "
+     "g.codigo_familia = talmo_mat.material.codigo_familia) WHERE codigo_material = (SELECT MIN(codigo_material) "
+     "FROM talmo_nfe.item_nota)"},
+    {"a group renamed", "UPDATE talmo_mat.grupo SET nome = 'GRUPO RENOMEADO' WHERE codigo_grupo = (SELECT "
+                        "MIN(codigo_grupo) FROM talmo_mat.grupo)"},
+    {"a receivable's note link removed",
+     "DELETE FROM talmo_fin.relacionamento_titulo_receber WHERE sequencial_relacionamento = (SELECT "
+     "MIN(sequencial_relacionamento) + 5 FROM talmo_fin.relacionamento_titulo_receber)"},
+    {"a back-dated entry invoice with its item, payable and cost line",
+     "INSERT INTO talmo_mat.nota_entrada (sequencial_nota_entrada, codigo_empresa, codigo_fornecedor, "
+     "sequencial_categoria_entrada, situacao, data_entrada, valor_total) SELECT MAX(sequencial_nota_entrada) + 1, 1, "
+     "MIN(codigo_fornecedor), MIN(sequencial_categoria_entrada), 'F', '2025-01-15 00:00:00', 1000 FROM "
+     "talmo_mat.nota_entrada;\n"
+     "INSERT INTO talmo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, "
+     "quantidade, unidade_entrada, valor_mercadoria) SELECT MAX(sequencial_item_entrada) + 1, (SELECT "
+     "MAX(sequencial_nota_entrada) FROM talmo_mat.nota_entrada), MIN(codigo_material), 10, 'UN', 1000 FROM "
+     "talmo_mat.item_entrada;\n"
+     "INSERT INTO talmo_fin.titulo_pagar (sequencial_titulo_pagar, codigo_empresa, codigo_fornecedor, "
+     "sequencial_nota_entrada, origem, data_emissao, valor) SELECT MAX(sequencial_titulo_pagar) + 1, 1, 1, (SELECT "
+     "MAX(sequencial_nota_entrada) FROM talmo_mat.nota_entrada), 'N', '2025-01-15 00:00:00', 1000 FROM "
+     "talmo_fin.titulo_pagar;\n"
+     "INSERT INTO talmo_fin.custo_titulo_pagar (id_custo_titulo_pagar, sequencial_titulo_pagar, codigo_empenho, "
+     "codigo_objeto_custo, valor) SELECT MAX(id_custo_titulo_pagar) + 1, (SELECT MAX(sequencial_titulo_pagar) FROM "
+     "talmo_fin.titulo_pagar), 57, NULL, 1000 FROM talmo_fin.custo_titulo_pagar"},
+    {"an entry item's value and a unit conversion",
+     "UPDATE talmo_mat.item_entrada SET valor_mercadoria = valor_mercadoria + 50 WHERE sequencial_item_entrada = "
+     "(SELECT MIN(sequencial_item_entrada) FROM talmo_mat.item_entrada);\n"
+     "UPDATE talmo_mat.conversao_unidade SET fator = fator * 2 WHERE codigo_material = (SELECT "
+     "MIN(codigo_material) FROM talmo_mat.conversao_unidade)"},
+    {"a payable's amount and a cost line removed",
+     "UPDATE talmo_fin.titulo_pagar SET valor = valor * 2 WHERE sequencial_titulo_pagar = (SELECT "
+     "MIN(sequencial_titulo_pagar) FROM talmo_fin.custo_titulo_pagar WHERE codigo_empenho = 57);\n"
+     "DELETE FROM talmo_fin.custo_titulo_pagar WHERE id_custo_titulo_pagar = (SELECT MAX(id_custo_titulo_pagar) "
+     "FROM talmo_fin.custo_titulo_pagar WHERE codigo_empenho = 57)"},
+    {"an entry invoice reopened",
+     "UPDATE talmo_mat.nota_entrada SET situacao = 'A' WHERE sequencial_nota_entrada = (SELECT "
+     "MIN(sequencial_nota_entrada) + 2 FROM talmo_fin.titulo_pagar)"},
+    {"a receipt back-dated with a larger discount",
+     "UPDATE talmo_fin.recebimento_titulo SET data = '2025-01-02 00:00:00', desconto1 = desconto1 + 10 WHERE "
+     "id_recebimento_titulo = (SELECT MAX(id_recebimento_titulo) FROM talmo_fin.dre_recebimento WHERE "
+     "codigo_empresa = 1)"},
+    {"a receipt's credit identified",
+     "INSERT INTO talmo_fin.credito_identificado (id_credito_identificado, id_credito_indefinido, "
+     "id_recebimento_titulo) SELECT COALESCE(MAX(id_credito_identificado), 0) + 1, NULL, (SELECT "
+     "MIN(id_recebimento_titulo) FROM talmo_fin.dre_recebimento WHERE codigo_empresa = 1 AND descontos <> 0 AND "
+     "data BETWEEN '2025-01-01 00:00:00' AND '2025-12-31 00:00:00') "
+     "FROM talmo_fin.credito_identificado"},
+    {"the bank movement of a receipt deleted",
+     "DELETE FROM talmo_fin.movimento_bancario WHERE sequencial_movimento_bancario = (SELECT "
+     "MAX(r.sequencial_movimento_bancario) FROM talmo_fin.recebimento_titulo r JOIN talmo_fin.dre_recebimento d ON "
+     "d.id_recebimento_titulo = r.id_recebimento_titulo WHERE d.codigo_empresa = 1 AND d.acrescimos <> 0)"},
+    {"a customer removed",
+     "DELETE FROM talmo_fin.cliente WHERE codigo_cliente = (SELECT MIN(t.codigo_cliente) FROM "
+     "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
+     "t.sequencial_titulo_receber)"},
+    {"a ledger account removed",
+     "DELETE FROM talmo_fis.conta_contabil WHERE conta = (SELECT MAX(t.codigo_empenho) FROM "
+     "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
+     "t.sequencial_titulo_receber)"},
+    {"a back-dated stock movement, with the later balances of its pair moved",
+     "INSERT INTO talmo_mat.movimento_estoque (sequencial_movimento_estoque, codigo_empresa, codigo_almoxarifado, "
+     "codigo_material, data, quantidade, quantidade_estoque, saldo_quantidade, saldo_estoque) SELECT "
+     "MAX(sequencial_movimento_estoque) + 1, 1, 4, " PAIR ", '2025-01-01 00:00:00', 40, 40, 40, 40 FROM "
+     "talmo_mat.movimento_estoque;\n"
+     "UPDATE talmo_mat.movimento_estoque SET saldo_quantidade = saldo_quantidade + 40, saldo_estoque = "
+     "saldo_estoque + 40 WHERE codigo_almoxarifado = 4 AND data > '2025-01-01 00:00:00' AND codigo_material = " PAIR},
+};
+
+class DerivedData : public IncomeTest {};
+INCOME_ENGINES(DerivedData);
+
+TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    QByteArray before = figures(db());
+    ASSERT_NE(before, QByteArrayLiteral("no data"));
+    Outsider outsider(db().url());
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.what);
+        for (const QString& statement : QString::fromUtf8(change.sql).split(QStringLiteral(";\n")))
+            outsider.exec(statement);
+        const QByteArray kept = figures(db());
+        const QStringList keptRows = derivedRows(db());
+        recompute(db());
+        const QByteArray fresh = figures(db());
+        EXPECT_EQ(keptRows, derivedRows(db()));
+        EXPECT_EQ(kept.toStdString(), fresh.toStdString());
+        EXPECT_NE(before, fresh) << "the change should move a figure";
+        before = fresh;
+    }
+}
+
+} // namespace
