@@ -16,42 +16,65 @@ namespace talmo::server::detail {
 
 namespace {
 
-// A table the derived rows come from: the key noted for a changed row (empty:
-// "all rows", for small code tables) and, when only some columns matter, those
-// columns, the key among them (an update that leaves them alone notes nothing).
+// A table the derived rows come from: the keys noted for a changed row, each
+// under its own name (a key column left empty notes "all rows", for small
+// code tables), and, when only some columns matter, those columns, the keys
+// among them (an update that leaves them alone notes nothing).
+struct Note {
+    const char* fonte;
+    const char* key;
+};
+
 struct Source {
     const char* schema;
     const char* table;
-    const char* key;
+    QList<Note> notes;
     QStringList watched;
 };
 
 const QList<Source>& sources() {
     static const QList<Source> list = {
-        {"talmo_fin", "titulo_receber", "sequencial_titulo_receber", {}},
-        {"talmo_fin", "relacionamento_titulo_receber", "sequencial_titulo_receber", {}},
-        {"talmo_fin", "recebimento_titulo", "id_recebimento_titulo", {}},
-        {"talmo_fin", "credito_identificado", "id_recebimento_titulo", {}},
-        {"talmo_fin", "movimento_bancario", "sequencial_movimento_bancario",
-         {"sequencial_movimento_bancario", "sequencial_conta_corrente"}},
-        {"talmo_fin", "titulo_pagar", "sequencial_nota_entrada", {}},
-        {"talmo_fin", "custo_titulo_pagar", "sequencial_titulo_pagar", {}},
-        {"talmo_fin", "cliente", "codigo_cliente", {"codigo_cliente"}},
-        {"talmo_fin", "tipo_baixa", "", {}},
-        {"talmo_fin", "conta_corrente", "", {}},
-        {"talmo_fin", "especie_cobranca", "", {}},
-        {"talmo_fin", "especie_titulo", "", {}},
-        {"talmo_mat", "nota_saida", "sequencial_nota_saida", {}},
-        {"talmo_mat", "material", "codigo_material", {"codigo_material", "codigo_familia", "codigo_grupo"}},
-        {"talmo_mat", "grupo", "", {}},
-        {"talmo_mat", "familia", "", {"codigo_familia"}},
-        {"talmo_mat", "categoria_nota_entrada", "", {"sequencial_categoria_entrada"}},
-        {"talmo_mat", "nota_entrada", "sequencial_nota_entrada", {}},
-        {"talmo_mat", "item_entrada", "sequencial_nota_entrada", {}},
-        {"talmo_mat", "conversao_unidade", "codigo_material", {}},
-        {"talmo_nfe", "nota_fiscal", "id_nota_fiscal", {}},
-        {"talmo_nfe", "item_nota", "id_nota_fiscal", {}},
-        {"talmo_fis", "conta_contabil", "", {"conta"}},
+        {"talmo_fin", "titulo_receber", {{"titulo_receber", "sequencial_titulo_receber"}}, {}},
+        {"talmo_fin",
+         "relacionamento_titulo_receber",
+         {{"relacionamento_titulo_receber", "sequencial_titulo_receber"}},
+         {}},
+        {"talmo_fin", "recebimento_titulo", {{"recebimento_titulo", "id_recebimento_titulo"}}, {}},
+        {"talmo_fin", "credito_identificado", {{"credito_identificado", "id_recebimento_titulo"}}, {}},
+        {"talmo_fin", "credito_indefinido", {{"credito_indefinido", "sequencial_movimento_bancario"}}, {}},
+        {"talmo_fin", "movimento_bancario", {{"movimento_bancario", "sequencial_movimento_bancario"}}, {}},
+        {"talmo_fin",
+         "titulo_pagar",
+         {{"titulo_pagar", "sequencial_nota_entrada"}, {"titulo_pagar_id", "sequencial_titulo_pagar"}},
+         {}},
+        {"talmo_fin", "custo_titulo_pagar", {{"custo_titulo_pagar", "sequencial_titulo_pagar"}}, {}},
+        {"talmo_fin",
+         "pagamento_titulo",
+         {{"pagamento_titulo", "sequencial_movimento_bancario"}, {"pagamento_titulo_id", "id_pagamento_titulo"}},
+         {}},
+        {"talmo_fin", "cliente", {{"cliente", "codigo_cliente"}}, {"codigo_cliente"}},
+        {"talmo_fin", "tipo_baixa", {{"tipo_baixa", ""}}, {}},
+        {"talmo_fin", "conta_corrente", {{"conta_corrente", ""}}, {}},
+        {"talmo_fin", "especie_cobranca", {{"especie_cobranca", ""}}, {}},
+        {"talmo_fin", "especie_titulo", {{"especie_titulo", ""}}, {}},
+        {"talmo_fin", "especie_movimento", {{"especie_movimento", ""}}, {}},
+        {"talmo_fin", "historico_bancario", {{"historico_bancario", ""}}, {}},
+        {"talmo_mat", "nota_saida", {{"nota_saida", "sequencial_nota_saida"}}, {}},
+        {"talmo_mat",
+         "material",
+         {{"material", "codigo_material"}},
+         {"codigo_material", "codigo_familia", "codigo_grupo"}},
+        {"talmo_mat", "grupo", {{"grupo", ""}}, {}},
+        {"talmo_mat", "familia", {{"familia", ""}}, {"codigo_familia"}},
+        {"talmo_mat", "categoria_nota_entrada", {{"categoria_nota_entrada", ""}}, {"sequencial_categoria_entrada"}},
+        {"talmo_mat", "fornecedor", {{"fornecedor", "codigo_fornecedor"}}, {"codigo_fornecedor"}},
+        {"talmo_mat", "nota_entrada", {{"nota_entrada", "sequencial_nota_entrada"}}, {}},
+        {"talmo_mat", "item_entrada", {{"item_entrada", "sequencial_nota_entrada"}}, {}},
+        {"talmo_mat", "conversao_unidade", {{"conversao_unidade", "codigo_material"}}, {}},
+        {"talmo_nfe", "nota_fiscal", {{"nota_fiscal", "id_nota_fiscal"}}, {}},
+        {"talmo_nfe", "item_nota", {{"item_nota", "id_nota_fiscal"}}, {}},
+        {"talmo_fis", "conta_contabil", {{"conta_contabil", ""}}, {}},
+        {"talmo_ger", "objeto_custo", {{"objeto_custo", ""}}, {}},
     };
     return list;
 }
@@ -81,12 +104,24 @@ QString postgresRefreshBody() {
 QString sqliteTriggers(const Source& s) {
     const QString table = QLatin1String(s.table);
     const QString name = QStringLiteral("%1.dre_%2_").arg(QLatin1String(s.schema), table);
-    const bool all = *s.key == '\0';
     auto note = [&](const char* row) {
-        return all ? QStringLiteral("INSERT INTO dre_pendente (fonte, chave) VALUES ('%1', NULL);").arg(table)
-                   : QStringLiteral("INSERT INTO dre_pendente (fonte, chave) VALUES ('%1', %2.%3);")
-                         .arg(table, QLatin1String(row), QLatin1String(s.key));
+        QString sql;
+        for (const Note& n : s.notes) {
+            const QString key =
+                *n.key ? QStringLiteral("%1.%2").arg(QLatin1String(row), QLatin1String(n.key)) : QStringLiteral("NULL");
+            sql += QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) VALUES ('%1', %2);")
+                       .arg(QLatin1String(n.fonte), key);
+        }
+        return sql;
     };
+    // An update notes the old keys and, when they changed, the new ones.
+    QString updated = note("OLD");
+    for (const Note& n : s.notes)
+        if (*n.key)
+            updated +=
+                QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', NEW.%2 WHERE NEW.%2 IS NOT "
+                               "OLD.%2;")
+                    .arg(QLatin1String(n.fonte), QLatin1String(n.key));
     QString updateOf, when;
     if (!s.watched.isEmpty()) {
         updateOf = QStringLiteral(" OF ") + s.watched.join(QStringLiteral(", "));
@@ -95,25 +130,22 @@ QString sqliteTriggers(const Source& s) {
             changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
         when = QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR "));
     }
-    const QString secondKey = all ? QString()
-                                  : QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', NEW.%2 "
-                                                   "WHERE NEW.%2 IS NOT OLD.%2;")
-                                        .arg(table, QLatin1String(s.key));
     QString sql;
     for (const char* suffix : {"ins", "del", "upd"})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1%2;\n").arg(name, QLatin1String(suffix));
-    sql += QStringLiteral("CREATE TRIGGER %1ins AFTER INSERT ON %2 BEGIN %3 END;\n").arg(name, table, note("NEW"));
-    sql += QStringLiteral("CREATE TRIGGER %1del AFTER DELETE ON %2 BEGIN %3 END;\n").arg(name, table, note("OLD"));
-    sql += QStringLiteral("CREATE TRIGGER %1upd AFTER UPDATE%2 ON %3%4 BEGIN %5%6 END;\n")
-               .arg(name, updateOf, table, when, note("OLD"), secondKey);
+    sql += QStringLiteral("CREATE TRIGGER %1ins AFTER INSERT ON %2 BEGIN%3 END;\n").arg(name, table, note("NEW"));
+    sql += QStringLiteral("CREATE TRIGGER %1del AFTER DELETE ON %2 BEGIN%3 END;\n").arg(name, table, note("OLD"));
+    sql += QStringLiteral("CREATE TRIGGER %1upd AFTER UPDATE%2 ON %3%4 BEGIN%5 END;\n")
+               .arg(name, updateOf, table, when, updated);
     return sql;
 }
 
 QString postgresTriggers(const Source& s) {
     const QString target = QStringLiteral("%1.%2").arg(QLatin1String(s.schema), QLatin1String(s.table));
-    const QString args = QStringLiteral("'%1.dre_pendente', '%2', '%3', '%4'")
-                             .arg(QLatin1String(s.schema), QLatin1String(s.table), QLatin1String(s.key),
-                                  s.watched.join(QStringLiteral(", ")));
+    QString args =
+        QStringLiteral("'%1.dre_pendente', '%2'").arg(QLatin1String(s.schema), s.watched.join(QStringLiteral(", ")));
+    for (const Note& n : s.notes)
+        args += QStringLiteral(", '%1', '%2'").arg(QLatin1String(n.fonte), QLatin1String(n.key));
     QString sql;
     for (const char* name : {"dre_ins", "dre_del", "dre_upd", "dre_truncate"})
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;\n").arg(QLatin1String(name), target);
@@ -143,7 +175,7 @@ void exec(QSqlDatabase& db, const QString& sql, const QString& what) {
 }
 
 const char* const kPendingTables[] = {"talmo_fin.dre_pendente", "talmo_mat.dre_pendente", "talmo_nfe.dre_pendente",
-                                      "talmo_fis.dre_pendente"};
+                                      "talmo_fis.dre_pendente", "talmo_ger.dre_pendente"};
 
 void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3* db = sqlite3_context_db_handle(context);

@@ -19,7 +19,13 @@ using namespace talmo::income::test;
 
 namespace {
 
-const char* const kDerived[] = {"talmo_fin.dre_venda", "talmo_fin.dre_compra", "talmo_fin.dre_recebimento"};
+const char* const kDerived[] = {"talmo_fin.dre_venda",
+                                "talmo_fin.dre_compra",
+                                "talmo_fin.dre_recebimento",
+                                "talmo_fin.dre_despesa_movimento",
+                                "talmo_fin.dre_despesa_pagamento",
+                                "talmo_fin.dre_credito_diferenca",
+                                "talmo_fin.dre_liquidacao_pagar"};
 
 // A plain connection to the same database, as another program would open it.
 class Outsider {
@@ -40,7 +46,7 @@ public:
         if (!db_.open())
             ADD_FAILURE() << db_.lastError().text().toStdString();
         if (u.engine == data::Engine::SQLite)
-            for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe"})
+            for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe", "talmo_ger"})
                 exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
                          .arg(server::sqliteSchemaFile(u.path, QLatin1String(schema)), QLatin1String(schema)));
     }
@@ -65,14 +71,17 @@ QStringList derivedRows(IncomeDb& db) {
     QStringList out;
     for (const char* table : kDerived) {
         QSqlQuery q(db.sql());
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision); // numerics as the server writes them
         if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table)))) {
             ADD_FAILURE() << q.lastError().text().toStdString();
             continue;
         }
         QStringList rows;
+        const int columns = q.record().count();
         while (q.next()) {
             QStringList values;
-            for (int c = 0; c < q.record().count(); ++c)
+            for (int c = 0; c < columns; ++c)
                 values << (q.isNull(c) ? QStringLiteral("null") : q.value(c).toString());
             rows << QLatin1String(table) + u' ' + values.join(u'|');
         }
@@ -92,8 +101,11 @@ QByteArray figures(IncomeDb& db) {
 
 // Every derived row made anew from the tables, as after an installation.
 void recompute(IncomeDb& db) {
-    db.exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), "
-                           "('dre_compra', NULL), ('dre_recebimento', NULL)"));
+    QString all;
+    for (const char* table : kDerived)
+        all += (all.isEmpty() ? QString() : QStringLiteral(", "))
+               + QStringLiteral("('%1', NULL)").arg(QLatin1String(table).mid(10));
+    db.exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ") + all);
     db.figures().refreshDerived();
 }
 
@@ -106,10 +118,12 @@ struct Change {
 
 // A stocked product of warehouse 4 that has movements.
 #define PAIR                                                                                                           \
-    "(SELECT MIN(e.codigo_material) FROM talmo_mat.estoque e JOIN talmo_mat.material m ON m.codigo_material = "    \
-    "e.codigo_material WHERE e.codigo_almoxarifado = 4 AND m.tipo_material = 'P' AND m.aplicacao_direta <> 1 AND "  \
-    "EXISTS (SELECT 1 FROM talmo_mat.movimento_estoque me WHERE me.codigo_material = e.codigo_material AND "        \
+    "(SELECT MIN(e.codigo_material) FROM talmo_mat.estoque e JOIN talmo_mat.material m ON m.codigo_material = "        \
+    "e.codigo_material WHERE e.codigo_almoxarifado = 4 AND m.tipo_material = 'P' AND m.aplicacao_direta <> 1 AND "     \
+    "EXISTS (SELECT 1 FROM talmo_mat.movimento_estoque me WHERE me.codigo_material = e.codigo_material AND "           \
     "me.codigo_almoxarifado = 4))"
+
+#define IN_2025 "data BETWEEN '2025-01-01 00:00:00' AND '2025-12-31 00:00:00'"
 
 const Change kChanges[] = {
     {"a back-dated sale on an existing note",
@@ -123,7 +137,8 @@ const Change kChanges[] = {
      "sequencial_nota_saida) SELECT (SELECT MAX(sequencial_relacionamento) + 1 FROM "
      "talmo_fin.relacionamento_titulo_receber), (SELECT MAX(sequencial_titulo_receber) FROM "
      "talmo_fin.titulo_receber), sequencial_nota_saida FROM talmo_fin.relacionamento_titulo_receber WHERE "
-     "sequencial_relacionamento = (SELECT MIN(sequencial_relacionamento) FROM talmo_fin.relacionamento_titulo_receber)"},
+     "sequencial_relacionamento = (SELECT MIN(sequencial_relacionamento) FROM "
+     "talmo_fin.relacionamento_titulo_receber)"},
     {"a receivable's amount",
      "UPDATE talmo_fin.titulo_receber SET valor = valor + 1000 WHERE sequencial_titulo_receber = (SELECT "
      "MAX(sequencial_titulo_receber) FROM talmo_fin.relacionamento_titulo_receber)"},
@@ -210,6 +225,43 @@ const Change kChanges[] = {
      "DELETE FROM talmo_fis.conta_contabil WHERE conta = (SELECT MAX(t.codigo_empenho) FROM "
      "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
      "t.sequencial_titulo_receber)"},
+    {"a bank movement's amount",
+     "UPDATE talmo_fin.movimento_bancario SET valor = valor + 10 WHERE sequencial_movimento_bancario = (SELECT "
+     "MIN(sequencial_movimento_bancario) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1 AND " IN_2025
+     ")"},
+    {"a back-dated bank movement",
+     "INSERT INTO talmo_fin.movimento_bancario (sequencial_movimento_bancario, sequencial_conta_corrente, "
+     "codigo_especie_movimento, codigo_historico, codigo_empenho, codigo_objeto_custo, origem, data, valor) SELECT "
+     "(SELECT MAX(sequencial_movimento_bancario) + 1 FROM talmo_fin.movimento_bancario), sequencial_conta_corrente, "
+     "codigo_especie_movimento, codigo_historico, codigo_empenho, codigo_objeto_custo, origem, "
+     "'2025-02-02 00:00:00', valor + 1 FROM talmo_fin.movimento_bancario WHERE sequencial_movimento_bancario = "
+     "(SELECT MAX(sequencial_movimento_bancario) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1)"},
+    {"an expense payment's amount, and another moved to a new bank movement",
+     "UPDATE talmo_fin.pagamento_titulo SET valor_liquido = valor_liquido + 5 WHERE id_pagamento_titulo = (SELECT "
+     "MIN(id_pagamento_titulo) FROM talmo_fin.dre_despesa_pagamento WHERE codigo_empresa = 1 AND " IN_2025 ");\n"
+     "UPDATE talmo_fin.pagamento_titulo SET sequencial_movimento_bancario = (SELECT MAX(sequencial_movimento_bancario) "
+     "FROM talmo_fin.movimento_bancario) WHERE id_pagamento_titulo = (SELECT MAX(id_pagamento_titulo) FROM "
+     "talmo_fin.dre_despesa_pagamento WHERE codigo_empresa = 1 AND " IN_2025 ")"},
+    {"a supplier payment's discount",
+     "UPDATE talmo_fin.pagamento_titulo SET desconto1 = desconto1 + 3 WHERE id_pagamento_titulo = (SELECT "
+     "MIN(id_pagamento_titulo) FROM talmo_fin.dre_liquidacao_pagar WHERE codigo_empresa = 1 AND " IN_2025 ")"},
+    {"an undefined credit's amount",
+     "UPDATE talmo_fin.credito_indefinido SET valor = valor - 7 WHERE id_credito_indefinido = (SELECT "
+     "MIN(id_credito_indefinido) FROM talmo_fin.dre_credito_diferenca WHERE codigo_empresa = 1 AND " IN_2025 ")"},
+    {"a cost object renamed",
+     "UPDATE talmo_ger.objeto_custo SET descricao = 'OBJETO RENOMEADO' WHERE codigo_objeto_custo = (SELECT "
+     "MIN(objeto_codigo) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1)"},
+    {"a bank history turned into a transfer",
+     "UPDATE talmo_fin.historico_bancario SET transferencia = 1 WHERE codigo_historico_bancario = (SELECT "
+     "MIN(codigo_historico) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1)"},
+    {"a cost line moved to another account",
+     "UPDATE talmo_fin.custo_titulo_pagar SET codigo_empenho = (SELECT MAX(conta) FROM talmo_fis.conta_contabil) "
+     "WHERE id_custo_titulo_pagar = (SELECT MIN(id_custo_titulo_pagar) FROM talmo_fin.dre_liquidacao_pagar WHERE "
+     "codigo_empresa = 1 AND descontos <> 0 AND " IN_2025 ")"},
+    {"a supplier removed",
+     "DELETE FROM talmo_mat.fornecedor WHERE codigo_fornecedor = (SELECT MIN(t.codigo_fornecedor) FROM "
+     "talmo_fin.titulo_pagar t JOIN talmo_fin.dre_liquidacao_pagar l ON l.sequencial_titulo_pagar = "
+     "t.sequencial_titulo_pagar WHERE l.codigo_empresa = 1 AND l.descontos <> 0)"},
     {"a back-dated stock movement, with the later balances of its pair moved",
      "INSERT INTO talmo_mat.movimento_estoque (sequencial_movimento_estoque, codigo_empresa, codigo_almoxarifado, "
      "codigo_material, data, quantidade, quantidade_estoque, saldo_quantidade, saldo_estoque) SELECT "
@@ -228,6 +280,8 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
     QByteArray before = figures(db());
     ASSERT_NE(before, QByteArrayLiteral("no data"));
     Outsider outsider(db().url());
+    if (db().isPostgres())
+        outsider.exec(QStringLiteral("ANALYZE")); // statistics, as a server in use has them
     for (const Change& change : kChanges) {
         SCOPED_TRACE(change.what);
         for (const QString& statement : QString::fromUtf8(change.sql).split(QStringLiteral(";\n")))
@@ -240,6 +294,17 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
         EXPECT_EQ(kept.toStdString(), fresh.toStdString());
         EXPECT_NE(before, fresh) << "the change should move a figure";
         before = fresh;
+    }
+    if (db().isPostgres()) {
+        // TRUNCATE names no rows: everything derived is made anew.
+        SCOPED_TRACE("a table truncated");
+        outsider.exec(QStringLiteral("TRUNCATE talmo_fin.credito_indefinido"));
+        const QByteArray kept = figures(db());
+        const QStringList keptRows = derivedRows(db());
+        recompute(db());
+        EXPECT_EQ(keptRows, derivedRows(db()));
+        EXPECT_EQ(kept.toStdString(), figures(db()).toStdString());
+        EXPECT_NE(before, kept);
     }
 }
 

@@ -84,7 +84,8 @@ SELECT t.sequencial_nota_entrada
  WHERE p.fonte = 'custo_titulo_pagar' AND t.sequencial_titulo_pagar = p.chave
 UNION
 SELECT n.sequencial_nota_entrada
-  FROM (SELECT 1 AS todos FROM talmo_mat.dre_pendente p WHERE p.fonte IN ('grupo', 'familia', 'categoria_nota_entrada')
+  FROM (SELECT 1 AS todos FROM talmo_mat.dre_pendente p
+         WHERE p.fonte IN ('grupo', 'familia', 'categoria_nota_entrada')
         UNION ALL
         SELECT 1 FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_compra' LIMIT 1) m
  CROSS JOIN talmo_mat.nota_entrada n
@@ -184,8 +185,185 @@ SELECT t.codigo_empresa, r.data, r.id_recebimento_titulo, rt.sequencial_nota_sai
                      FROM talmo_fin.credito_identificado cid
                     WHERE cid.id_recebimento_titulo = r.id_recebimento_titulo);
 
+-- Expenses: bank movements, by movement --------------------------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'movimento_bancario' AND p.chave IS NOT NULL
+UNION
+SELECT m.sequencial_movimento_bancario
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('especie_movimento', 'historico_bancario',
+                                                                          'conta_corrente', 'dre_despesa_movimento')
+        UNION ALL
+        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil'
+        UNION ALL
+        SELECT 1 FROM talmo_ger.dre_pendente p WHERE p.fonte = 'objeto_custo' LIMIT 1) x
+ CROSS JOIN talmo_fin.movimento_bancario m
+UNION
+SELECT d.sequencial_movimento_bancario
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte = 'dre_despesa_movimento' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_despesa_movimento d;
+DELETE FROM talmo_fin.dre_despesa_movimento WHERE sequencial_movimento_bancario IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_despesa_movimento
+      (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
+       codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
+       tipo, conta, conta_descricao, objeto_codigo, objeto_descricao)
+SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_movimento, m.codigo_historico,
+       m.codigo_empenho, m.codigo_objeto_custo, m.origem, m.valor, m.sequencial_movimento_bancario,
+       e.tipo, c.conta, c.descricao, o.codigo_objeto_custo, o.descricao
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.movimento_bancario m
+  JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
+  JOIN talmo_fin.historico_bancario h ON h.codigo_historico_bancario = m.codigo_historico
+  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+  JOIN talmo_fis.conta_contabil c ON c.conta = COALESCE(m.codigo_empenho, h.codigo_empenho)
+  LEFT JOIN talmo_ger.objeto_custo o ON o.codigo_objeto_custo = m.codigo_objeto_custo
+ WHERE e.tipo IN ('C', 'D')
+   AND h.transferencia = 0
+   AND cc.sequencial_conta_corrente NOT IN (66, 76)
+   AND m.origem NOT IN ('P', 'R')
+   AND m.sequencial_movimento_bancario = k.chave;
+
+-- Expenses paid, by bank movement ----------------------------------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p
+ WHERE p.fonte IN ('movimento_bancario', 'pagamento_titulo') AND p.chave IS NOT NULL
+UNION
+SELECT pg.sequencial_movimento_bancario
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.pagamento_titulo pg
+ WHERE p.fonte IN ('titulo_pagar_id', 'custo_titulo_pagar') AND pg.sequencial_titulo_pagar = p.chave
+UNION
+SELECT m.sequencial_movimento_bancario
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('especie_movimento', 'historico_bancario',
+                                                                          'conta_corrente', 'dre_despesa_pagamento')
+        UNION ALL
+        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil'
+        UNION ALL
+        SELECT 1 FROM talmo_ger.dre_pendente p WHERE p.fonte = 'objeto_custo' LIMIT 1) x
+ CROSS JOIN talmo_fin.movimento_bancario m
+UNION
+SELECT d.sequencial_movimento_bancario
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte = 'dre_despesa_pagamento' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_despesa_pagamento d;
+DELETE FROM talmo_fin.dre_despesa_pagamento WHERE sequencial_movimento_bancario IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_despesa_pagamento
+      (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
+       codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
+       sequencial_titulo_pagar, valor_liquido, id_pagamento_titulo, custo_empenho, custo_objeto, custo_valor,
+       id_custo_titulo_pagar, conta, conta_descricao, objeto_codigo, objeto_descricao, debito)
+SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_movimento, m.codigo_historico,
+       m.codigo_empenho, m.codigo_objeto_custo, m.origem, m.valor, m.sequencial_movimento_bancario,
+       pg.sequencial_titulo_pagar, pg.valor_liquido, pg.id_pagamento_titulo, ctp.codigo_empenho,
+       ctp.codigo_objeto_custo, ctp.valor, ctp.id_custo_titulo_pagar, c.conta, c.descricao, o.codigo_objeto_custo,
+       o.descricao, pg.valor_liquido * dividir(ctp.valor, t.valor)
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.movimento_bancario m
+  JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
+  JOIN talmo_fin.historico_bancario h ON h.codigo_historico_bancario = m.codigo_historico
+  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+  JOIN talmo_fin.pagamento_titulo pg ON pg.sequencial_movimento_bancario = m.sequencial_movimento_bancario
+  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = pg.sequencial_titulo_pagar
+  JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
+  JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
+  LEFT JOIN talmo_ger.objeto_custo o ON o.codigo_objeto_custo = ctp.codigo_objeto_custo
+ WHERE ctp.codigo_empenho NOT IN (57, 49, 362, 1021, 1006, 1008, 1061, 128)
+   AND t.origem <> 'A'
+   AND m.sequencial_movimento_bancario = k.chave;
+
+-- Undefined credits beyond their bank movement, by movement --------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p
+ WHERE p.fonte IN ('movimento_bancario', 'credito_indefinido') AND p.chave IS NOT NULL
+UNION
+SELECT m.sequencial_movimento_bancario
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('especie_movimento', 'historico_bancario',
+                                                                          'conta_corrente', 'dre_credito_diferenca')
+        LIMIT 1) x
+ CROSS JOIN talmo_fin.movimento_bancario m
+UNION
+SELECT d.sequencial_movimento_bancario
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte = 'dre_credito_diferenca' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_credito_diferenca d;
+DELETE FROM talmo_fin.dre_credito_diferenca WHERE sequencial_movimento_bancario IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_credito_diferenca
+      (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
+       codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
+       id_credito_indefinido, diferenca)
+SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_movimento, m.codigo_historico,
+       m.codigo_empenho, m.codigo_objeto_custo, m.origem, m.valor, m.sequencial_movimento_bancario,
+       ci.id_credito_indefinido, m.valor - ci.valor
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.movimento_bancario m
+  JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
+  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+  JOIN talmo_fin.historico_bancario h ON h.codigo_historico_bancario = m.codigo_historico
+  JOIN talmo_fin.credito_indefinido ci ON ci.sequencial_movimento_bancario = m.sequencial_movimento_bancario
+ WHERE ci.tipo IN ('A', 'I')
+   AND m.sequencial_movimento_bancario = k.chave;
+
+-- Payable settlements, by payment ---------------------------------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'pagamento_titulo_id' AND p.chave IS NOT NULL
+UNION
+SELECT pg.id_pagamento_titulo
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.pagamento_titulo pg
+ WHERE p.fonte = 'movimento_bancario' AND pg.sequencial_movimento_bancario = p.chave
+UNION
+SELECT pg.id_pagamento_titulo
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.pagamento_titulo pg
+ WHERE p.fonte IN ('titulo_pagar_id', 'custo_titulo_pagar') AND pg.sequencial_titulo_pagar = p.chave
+UNION
+SELECT pg.id_pagamento_titulo
+  FROM talmo_mat.dre_pendente p
+ CROSS JOIN talmo_fin.titulo_pagar t
+ CROSS JOIN talmo_fin.pagamento_titulo pg
+ WHERE p.fonte = 'fornecedor' AND t.codigo_fornecedor = p.chave
+   AND pg.sequencial_titulo_pagar = t.sequencial_titulo_pagar
+UNION
+SELECT pg.id_pagamento_titulo
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('tipo_baixa', 'conta_corrente',
+                                                                          'dre_liquidacao_pagar')
+        UNION ALL
+        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
+ CROSS JOIN talmo_fin.pagamento_titulo pg
+UNION
+SELECT d.id_pagamento_titulo
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte = 'dre_liquidacao_pagar' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_liquidacao_pagar d;
+DELETE FROM talmo_fin.dre_liquidacao_pagar WHERE id_pagamento_titulo IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_liquidacao_pagar
+      (codigo_empresa, data, sequencial_titulo_pagar, sequencial_movimento_bancario, codigo_tipo_baixa, desconto1,
+       desconto2, acrescimo1, acrescimo2, id_pagamento_titulo, custo_objeto, custo_valor, id_custo_titulo_pagar,
+       descontos, acrescimos)
+SELECT t.codigo_empresa, pg.data, pg.sequencial_titulo_pagar, pg.sequencial_movimento_bancario, pg.codigo_tipo_baixa,
+       pg.desconto1, pg.desconto2, pg.acrescimo1, pg.acrescimo2, pg.id_pagamento_titulo, ctp.codigo_objeto_custo,
+       ctp.valor, ctp.id_custo_titulo_pagar,
+       ROUND((pg.desconto1 + pg.desconto2) * dividir(ctp.valor, t.valor), 2), pg.acrescimo1 + pg.acrescimo2
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.pagamento_titulo pg
+  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa
+  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = pg.sequencial_movimento_bancario
+  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = pg.sequencial_titulo_pagar
+  JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
+  JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
+  JOIN talmo_mat.fornecedor f ON f.codigo_fornecedor = t.codigo_fornecedor
+ WHERE ctp.codigo_empenho = 57
+   AND t.origem <> 'A'
+   AND pg.id_pagamento_titulo = k.chave;
+
 DELETE FROM talmo_fin.dre_pendente;
 DELETE FROM talmo_mat.dre_pendente;
 DELETE FROM talmo_nfe.dre_pendente;
 DELETE FROM talmo_fis.dre_pendente;
+DELETE FROM talmo_ger.dre_pendente;
 DELETE FROM dre_chave;

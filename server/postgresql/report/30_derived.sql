@@ -7,15 +7,22 @@
 -- pending tables and refresh serve both engines (SQLite's triggers cannot
 -- reach another file).
 
-CREATE TABLE IF NOT EXISTS talmo_fin.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
-CREATE TABLE IF NOT EXISTS talmo_mat.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
-CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
-CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_pendente
+    (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_mat.dre_pendente
+    (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente
+    (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente
+    (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
+CREATE TABLE IF NOT EXISTS talmo_ger.dre_pendente
+    (id bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, fonte text NOT NULL, chave bigint);
 
 CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_fin.dre_pendente (fonte, chave);
 CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_mat.dre_pendente (fonte, chave);
 CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_nfe.dre_pendente (fonte, chave);
 CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_fis.dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS dre_pendente_fonte_ix ON talmo_ger.dre_pendente (fonte, chave);
 
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
     codigo_empresa              integer,
@@ -64,48 +71,144 @@ CREATE INDEX IF NOT EXISTS dre_recebimento_data_ix ON talmo_fin.dre_recebimento 
     INCLUDE (descontos, acrescimos);
 CREATE INDEX IF NOT EXISTS dre_recebimento_id_ix ON talmo_fin.dre_recebimento (id_recebimento_titulo);
 
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_despesa_movimento (
+    codigo_empresa                 integer,
+    data                           timestamp(0),
+    sequencial_conta_corrente      integer,
+    codigo_especie_movimento       integer,
+    codigo_historico               integer,
+    codigo_empenho                 integer,
+    codigo_objeto_custo            integer,
+    origem                         varchar(1),
+    valor                          numeric,
+    sequencial_movimento_bancario  integer,
+    tipo                           varchar(1),
+    conta                          integer,
+    conta_descricao                varchar(100),
+    objeto_codigo                  integer,
+    objeto_descricao               varchar(100)
+);
+CREATE INDEX IF NOT EXISTS dre_despesa_movimento_data_ix ON talmo_fin.dre_despesa_movimento (data);
+CREATE INDEX IF NOT EXISTS dre_despesa_movimento_id_ix
+    ON talmo_fin.dre_despesa_movimento (sequencial_movimento_bancario);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_despesa_pagamento (
+    codigo_empresa                 integer,
+    data                           timestamp(0),
+    sequencial_conta_corrente      integer,
+    codigo_especie_movimento       integer,
+    codigo_historico               integer,
+    codigo_empenho                 integer,
+    codigo_objeto_custo            integer,
+    origem                         varchar(1),
+    valor                          numeric,
+    sequencial_movimento_bancario  integer,
+    sequencial_titulo_pagar        integer,
+    valor_liquido                  numeric,
+    id_pagamento_titulo            integer,
+    custo_empenho                  integer,
+    custo_objeto                   integer,
+    custo_valor                    numeric,
+    id_custo_titulo_pagar          integer,
+    conta                          integer,
+    conta_descricao                varchar(100),
+    objeto_codigo                  integer,
+    objeto_descricao               varchar(100),
+    debito                         numeric
+);
+CREATE INDEX IF NOT EXISTS dre_despesa_pagamento_data_ix ON talmo_fin.dre_despesa_pagamento (data);
+CREATE INDEX IF NOT EXISTS dre_despesa_pagamento_id_ix
+    ON talmo_fin.dre_despesa_pagamento (sequencial_movimento_bancario);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_credito_diferenca (
+    codigo_empresa                 integer,
+    data                           timestamp(0),
+    sequencial_conta_corrente      integer,
+    codigo_especie_movimento       integer,
+    codigo_historico               integer,
+    codigo_empenho                 integer,
+    codigo_objeto_custo            integer,
+    origem                         varchar(1),
+    valor                          numeric,
+    sequencial_movimento_bancario  integer,
+    id_credito_indefinido          integer,
+    diferenca                      numeric
+);
+CREATE INDEX IF NOT EXISTS dre_credito_diferenca_data_ix ON talmo_fin.dre_credito_diferenca (codigo_empresa, data);
+CREATE INDEX IF NOT EXISTS dre_credito_diferenca_id_ix
+    ON talmo_fin.dre_credito_diferenca (sequencial_movimento_bancario);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_liquidacao_pagar (
+    codigo_empresa                 integer,
+    data                           timestamp(0),
+    sequencial_titulo_pagar        integer,
+    sequencial_movimento_bancario  integer,
+    codigo_tipo_baixa              integer,
+    desconto1                      numeric,
+    desconto2                      numeric,
+    acrescimo1                     numeric,
+    acrescimo2                     numeric,
+    id_pagamento_titulo            integer,
+    custo_objeto                   integer,
+    custo_valor                    numeric,
+    id_custo_titulo_pagar          integer,
+    descontos                      numeric,
+    acrescimos                     numeric
+);
+CREATE INDEX IF NOT EXISTS dre_liquidacao_pagar_data_ix ON talmo_fin.dre_liquidacao_pagar (codigo_empresa, data);
+CREATE INDEX IF NOT EXISTS dre_liquidacao_pagar_id_ix ON talmo_fin.dre_liquidacao_pagar (id_pagamento_titulo);
+
 CREATE INDEX IF NOT EXISTS relacionamento_titulo_receber_nota_ix
     ON talmo_fin.relacionamento_titulo_receber (sequencial_nota_saida);
-CREATE INDEX IF NOT EXISTS recebimento_titulo_movimento_ix ON talmo_fin.recebimento_titulo (sequencial_movimento_bancario);
+CREATE INDEX IF NOT EXISTS recebimento_titulo_movimento_ix
+    ON talmo_fin.recebimento_titulo (sequencial_movimento_bancario);
 CREATE INDEX IF NOT EXISTS nota_saida_nfe_ix ON talmo_mat.nota_saida (id_nota_fiscal);
 CREATE INDEX IF NOT EXISTS item_nota_material_ix ON talmo_nfe.item_nota (codigo_material);
 
 -- Notes the keys of the rows a statement changed: arguments are the pending
--- table, the source's name, the key column ('' for "all rows") and, for an
--- update, the columns whose change matters, the key among them ('' for any
--- change).
+-- table, for an update the columns whose change matters, the keys among them
+-- ('' for any change), then pairs of a source name and its key column (''
+-- for "all rows").
 CREATE OR REPLACE FUNCTION talmo.dre_registrar() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 DECLARE
   pendente text := TG_ARGV[0];
-  fonte text := TG_ARGV[1];
-  chave text := CASE WHEN TG_ARGV[2] = '' THEN 'NULL::bigint' ELSE quote_ident(TG_ARGV[2]) END;
-  colunas text := TG_ARGV[3];
+  colunas text := TG_ARGV[1];
+  fonte text;
+  chave text;
+  i integer := 2;
 BEGIN
-  IF TG_OP = 'INSERT' THEN
-    EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM novas', pendente, fonte, chave);
-  ELSIF TG_OP = 'DELETE' THEN
-    EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM antigas', pendente, fonte, chave);
-  ELSIF colunas = '' THEN
-    EXECUTE format('INSERT INTO %s (fonte, chave) SELECT %L, %s FROM antigas UNION SELECT %L, %s FROM novas',
-                   pendente, fonte, chave, fonte, chave);
-  ELSE
-    -- only rows whose watched columns (the key among them) changed
-    EXECUTE format('INSERT INTO %1$s (fonte, chave) SELECT DISTINCT %2$L, %3$s FROM '
-                   '((SELECT %4$s FROM antigas EXCEPT SELECT %4$s FROM novas) '
-                   'UNION (SELECT %4$s FROM novas EXCEPT SELECT %4$s FROM antigas)) m',
-                   pendente, fonte, chave, colunas);
-  END IF;
+  WHILE i < TG_NARGS LOOP
+    fonte := TG_ARGV[i];
+    chave := CASE WHEN TG_ARGV[i + 1] = '' THEN 'NULL::bigint' ELSE quote_ident(TG_ARGV[i + 1]) END;
+    IF TG_OP = 'INSERT' THEN
+      EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM novas', pendente, fonte, chave);
+    ELSIF TG_OP = 'DELETE' THEN
+      EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM antigas', pendente, fonte, chave);
+    ELSIF colunas = '' THEN
+      EXECUTE format('INSERT INTO %s (fonte, chave) SELECT %L, %s FROM antigas UNION SELECT %L, %s FROM novas',
+                     pendente, fonte, chave, fonte, chave);
+    ELSE
+      -- only rows whose watched columns changed
+      EXECUTE format('INSERT INTO %1$s (fonte, chave) SELECT DISTINCT %2$L, %3$s FROM '
+                     '((SELECT %4$s FROM antigas EXCEPT SELECT %4$s FROM novas) '
+                     'UNION (SELECT %4$s FROM novas EXCEPT SELECT %4$s FROM antigas)) m',
+                     pendente, fonte, chave, colunas);
+    END IF;
+    i := i + 2;
+  END LOOP;
   RETURN NULL;
 END $$;
 
 INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
-    ('dre_recebimento', NULL);
+    ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
+    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL);
 
 CREATE OR REPLACE FUNCTION talmo.dre_tudo() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
-      ('dre_recebimento', NULL);
+      ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
+      ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL);
   RETURN NULL;
 END $$;

@@ -12,11 +12,13 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_pendente (id INTEGER PRIMARY KEY, fonte
 CREATE TABLE IF NOT EXISTS talmo_mat.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
+CREATE TABLE IF NOT EXISTS talmo_ger.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
 CREATE INDEX IF NOT EXISTS talmo_mat.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
 CREATE INDEX IF NOT EXISTS talmo_nfe.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
 CREATE INDEX IF NOT EXISTS talmo_fis.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
+CREATE INDEX IF NOT EXISTS talmo_ger.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
 
 -- Sales: receivable x note x invoice item x material group.
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
@@ -75,6 +77,113 @@ CREATE INDEX IF NOT EXISTS talmo_fin.dre_recebimento_data_ix ON dre_recebimento
      acrescimos);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_recebimento_id_ix ON dre_recebimento (id_recebimento_titulo);
 
+-- Expenses: bank movements of the ledger (kind, history and account joined,
+-- transfers and settlements left out), with their account and cost object.
+-- Read in the order of the movements' date index, as the join read them.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_despesa_movimento (
+    codigo_empresa                 INTEGER,
+    data                           TEXT,
+    sequencial_conta_corrente      INTEGER,
+    codigo_especie_movimento       INTEGER,
+    codigo_historico               INTEGER,
+    codigo_empenho                 INTEGER,
+    codigo_objeto_custo            INTEGER,
+    origem                         TEXT,
+    valor                          REAL,
+    sequencial_movimento_bancario  INTEGER,
+    tipo                           TEXT,
+    conta                          INTEGER,
+    conta_descricao                TEXT,
+    objeto_codigo                  INTEGER,
+    objeto_descricao               TEXT
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_despesa_movimento_data_ix ON dre_despesa_movimento
+    (data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, codigo_objeto_custo,
+     origem, valor, sequencial_movimento_bancario, codigo_empresa, tipo, conta, conta_descricao, objeto_codigo,
+     objeto_descricao);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_despesa_movimento_id_ix ON dre_despesa_movimento
+    (sequencial_movimento_bancario);
+
+-- Expenses paid: bank movement x payment x payable x cost line of an expense
+-- account, with the share of the payment.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_despesa_pagamento (
+    codigo_empresa                 INTEGER,
+    data                           TEXT,
+    sequencial_conta_corrente      INTEGER,
+    codigo_especie_movimento       INTEGER,
+    codigo_historico               INTEGER,
+    codigo_empenho                 INTEGER,
+    codigo_objeto_custo            INTEGER,
+    origem                         TEXT,
+    valor                          REAL,
+    sequencial_movimento_bancario  INTEGER,
+    sequencial_titulo_pagar        INTEGER,
+    valor_liquido                  REAL,
+    id_pagamento_titulo            INTEGER,
+    custo_empenho                  INTEGER,
+    custo_objeto                   INTEGER,
+    custo_valor                    REAL,
+    id_custo_titulo_pagar          INTEGER,
+    conta                          INTEGER,
+    conta_descricao                TEXT,
+    objeto_codigo                  INTEGER,
+    objeto_descricao               TEXT,
+    debito                         REAL
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_despesa_pagamento_data_ix ON dre_despesa_pagamento
+    (data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, codigo_objeto_custo,
+     origem, valor, sequencial_movimento_bancario, sequencial_titulo_pagar, valor_liquido, id_pagamento_titulo,
+     custo_empenho, custo_objeto, custo_valor, id_custo_titulo_pagar, codigo_empresa, conta, conta_descricao,
+     objeto_codigo, objeto_descricao, debito);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_despesa_pagamento_id_ix ON dre_despesa_pagamento
+    (sequencial_movimento_bancario);
+
+-- Undefined credits and advances: what the bank movement holds beyond the credit.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_credito_diferenca (
+    codigo_empresa                 INTEGER,
+    data                           TEXT,
+    sequencial_conta_corrente      INTEGER,
+    codigo_especie_movimento       INTEGER,
+    codigo_historico               INTEGER,
+    codigo_empenho                 INTEGER,
+    codigo_objeto_custo            INTEGER,
+    origem                         TEXT,
+    valor                          REAL,
+    sequencial_movimento_bancario  INTEGER,
+    id_credito_indefinido          INTEGER,
+    diferenca                      REAL
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_credito_diferenca_data_ix ON dre_credito_diferenca
+    (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
+     codigo_objeto_custo, origem, valor, sequencial_movimento_bancario, id_credito_indefinido, diferenca);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_credito_diferenca_id_ix ON dre_credito_diferenca
+    (sequencial_movimento_bancario);
+
+-- Payable settlements through the bank: discounts (in the share of account 57)
+-- and interest.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_liquidacao_pagar (
+    codigo_empresa                 INTEGER,
+    data                           TEXT,
+    sequencial_titulo_pagar        INTEGER,
+    sequencial_movimento_bancario  INTEGER,
+    codigo_tipo_baixa              INTEGER,
+    desconto1                      REAL,
+    desconto2                      REAL,
+    acrescimo1                     REAL,
+    acrescimo2                     REAL,
+    id_pagamento_titulo            INTEGER,
+    custo_objeto                   INTEGER,
+    custo_valor                    REAL,
+    id_custo_titulo_pagar          INTEGER,
+    descontos                      REAL,
+    acrescimos                     REAL
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_liquidacao_pagar_data_ix ON dre_liquidacao_pagar
+    (codigo_empresa, data, sequencial_titulo_pagar, sequencial_movimento_bancario, codigo_tipo_baixa, desconto1,
+     desconto2, acrescimo1, acrescimo2, id_pagamento_titulo, custo_objeto, custo_valor, id_custo_titulo_pagar,
+     descontos, acrescimos);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_liquidacao_pagar_id_ix ON dre_liquidacao_pagar (id_pagamento_titulo);
+
 -- Reaching the derived keys from a changed row.
 CREATE INDEX IF NOT EXISTS talmo_fin.relacionamento_titulo_receber_nota_ix
     ON relacionamento_titulo_receber (sequencial_nota_saida);
@@ -84,4 +193,5 @@ CREATE INDEX IF NOT EXISTS talmo_nfe.item_nota_material_ix ON item_nota (codigo_
 
 -- A new installation (or a new form of the derived tables) fills them anew.
 INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
-    ('dre_recebimento', NULL);
+    ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
+    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL);

@@ -25,49 +25,31 @@ SELECT d.codigo_empenho AS CODIGO_EMPENHO,
                COALESCE(SUM(u.credito), 0) - COALESCE(SUM(u.debito), 0) AS saldo
           FROM (
                 /* CONTRA PARTIDA DRE - MOVIMENTO BANCARIO */
-                SELECT c.conta AS codigo_empenho,
-                       c.descricao AS conta_contabil,
-                       o.codigo_objeto_custo,
-                       o.descricao AS descricao_objeto_custo,
-                       CASE WHEN e.tipo = 'C' THEN m.valor END AS credito,
-                       CASE WHEN e.tipo = 'D' THEN m.valor END AS debito
-                  FROM talmo_fin.movimento_bancario m
-                  JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
-                  JOIN talmo_fin.historico_bancario h ON h.codigo_historico_bancario = m.codigo_historico
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fis.conta_contabil c ON c.conta = COALESCE(m.codigo_empenho, h.codigo_empenho)
-                  LEFT JOIN talmo_ger.objeto_custo o
-                         ON o.codigo_objeto_custo = CASE WHEN :listar_objeto_custo = 1 THEN m.codigo_objeto_custo END
-                 WHERE e.tipo IN ('C', 'D')
-                   AND h.transferencia = 0
-                   AND cc.sequencial_conta_corrente NOT IN (66, 76)
-                   AND cc.codigo_empresa = CASE WHEN :codigo_empresa = 0 THEN cc.codigo_empresa ELSE :codigo_empresa END
-                   AND m.data BETWEEN :data_inicial AND :data_final
-                   AND m.origem NOT IN ('P', 'R')
+                /* talmo_fin.dre_despesa_movimento holds the bank movements of the ledger with their kind,
+                   history, current account, ledger account and cost object, kept by the server */
+                SELECT d.conta AS codigo_empenho,
+                       d.conta_descricao AS conta_contabil,
+                       CASE WHEN :listar_objeto_custo = 1 THEN d.objeto_codigo END AS codigo_objeto_custo,
+                       CASE WHEN :listar_objeto_custo = 1 THEN d.objeto_descricao END AS descricao_objeto_custo,
+                       CASE WHEN d.tipo = 'C' THEN d.valor END AS credito,
+                       CASE WHEN d.tipo = 'D' THEN d.valor END AS debito
+                  FROM talmo_fin.dre_despesa_movimento d
+                 WHERE d.codigo_empresa = CASE WHEN :codigo_empresa = 0 THEN d.codigo_empresa ELSE :codigo_empresa END
+                   AND d.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 
                 /* PAGAMENTOS DESPESAS - CONTRA PARTIDA EM DRE */
-                SELECT c.conta,
-                       c.descricao,
-                       o.codigo_objeto_custo,
-                       o.descricao,
+                /* talmo_fin.dre_despesa_pagamento: bank movement x payment x payable x cost line */
+                SELECT d.conta,
+                       d.conta_descricao,
+                       CASE WHEN :listar_objeto_custo = 1 THEN d.objeto_codigo END,
+                       CASE WHEN :listar_objeto_custo = 1 THEN d.objeto_descricao END,
                        CAST(NULL AS NUMERIC),
-                       pg.valor_liquido * dividir(ctp.valor, t.valor)
-                  FROM talmo_fin.movimento_bancario m
-                  JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
-                  JOIN talmo_fin.historico_bancario h ON h.codigo_historico_bancario = m.codigo_historico
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.pagamento_titulo pg ON pg.sequencial_movimento_bancario = m.sequencial_movimento_bancario
-                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = pg.sequencial_titulo_pagar
-                  JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-                  JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
-                  LEFT JOIN talmo_ger.objeto_custo o
-                         ON o.codigo_objeto_custo = CASE WHEN :listar_objeto_custo = 1 THEN ctp.codigo_objeto_custo END
-                 WHERE ctp.codigo_empenho NOT IN (57, 49, 362, 1021, 1006, 1008, 1061, 128)
-                   AND t.origem <> 'A'
-                   AND cc.codigo_empresa = CASE WHEN :codigo_empresa = 0 THEN cc.codigo_empresa ELSE :codigo_empresa END
-                   AND m.data BETWEEN :data_inicial AND :data_final
+                       d.debito
+                  FROM talmo_fin.dre_despesa_pagamento d
+                 WHERE d.codigo_empresa = CASE WHEN :codigo_empresa = 0 THEN d.codigo_empresa ELSE :codigo_empresa END
+                   AND d.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 

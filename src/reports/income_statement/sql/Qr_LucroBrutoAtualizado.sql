@@ -183,23 +183,15 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 UNION ALL
 
                 /* LIQUIDACOES FORNECEDORES */
+                /* talmo_fin.dre_liquidacao_pagar: payments through the bank x payable x cost line of account 57 */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, NULL, NULL,
-                       SUM(ROUND((pg.desconto1 + pg.desconto2) * dividir(ctp.valor, t.valor), 2)),
-                       SUM(pg.acrescimo1 + pg.acrescimo2),
+                       SUM(l.descontos),
+                       SUM(l.acrescimos),
                        NULL, NULL
-                  FROM talmo_fin.pagamento_titulo pg
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa
-                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = pg.sequencial_movimento_bancario
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.titulo_pagar t ON t.sequencial_titulo_pagar = pg.sequencial_titulo_pagar
-                  JOIN talmo_fin.custo_titulo_pagar ctp ON ctp.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-                  JOIN talmo_fis.conta_contabil c ON c.conta = ctp.codigo_empenho
-                  JOIN talmo_mat.fornecedor f ON f.codigo_fornecedor = t.codigo_fornecedor
-                 WHERE ctp.codigo_empenho = 57
-                   AND t.origem <> 'A'
-                   AND t.codigo_empresa = :codigo_empresa
-                   AND pg.data BETWEEN :data_inicial AND :data_final
+                  FROM talmo_fin.dre_liquidacao_pagar l
+                 WHERE l.codigo_empresa = :codigo_empresa
+                   AND l.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 
@@ -273,16 +265,12 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 UNION ALL
 
                 /* CREDITOS INDEFINIDOS - DIFERENCA */
+                /* talmo_fin.dre_credito_diferenca: bank movement x undefined credit or advance */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       m.valor - ci.valor
-                  FROM talmo_fin.movimento_bancario m
-                  JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.historico_bancario h ON h.codigo_historico_bancario = m.codigo_historico
-                  JOIN talmo_fin.credito_indefinido ci ON ci.sequencial_movimento_bancario = m.sequencial_movimento_bancario
-                 WHERE cc.codigo_empresa = :codigo_empresa
-                   AND ci.tipo IN ('A', 'I')
-                   AND m.data BETWEEN :data_inicial AND :data_final
+                       d.diferenca
+                  FROM talmo_fin.dre_credito_diferenca d
+                 WHERE d.codigo_empresa = :codigo_empresa
+                   AND d.data BETWEEN :data_inicial AND :data_final
                ) x
        ) s
