@@ -25,7 +25,11 @@ const char* const kDerived[] = {"talmo_fin.dre_venda",
                                 "talmo_fin.dre_despesa_movimento",
                                 "talmo_fin.dre_despesa_pagamento",
                                 "talmo_fin.dre_credito_diferenca",
-                                "talmo_fin.dre_liquidacao_pagar"};
+                                "talmo_fin.dre_liquidacao_pagar",
+                                "talmo_fin.dre_custo_entrada",
+                                "talmo_fin.dre_baixa_receber",
+                                "talmo_fin.dre_abatimento",
+                                "talmo_fin.dre_adiantamento"};
 
 // A plain connection to the same database, as another program would open it.
 class Outsider {
@@ -217,6 +221,24 @@ const Change kChanges[] = {
      "DELETE FROM talmo_fin.movimento_bancario WHERE sequencial_movimento_bancario = (SELECT "
      "MAX(r.sequencial_movimento_bancario) FROM talmo_fin.recebimento_titulo r JOIN talmo_fin.dre_recebimento d ON "
      "d.id_recebimento_titulo = r.id_recebimento_titulo WHERE d.codigo_empresa = 1 AND d.acrescimos <> 0)"},
+    {"a receivable cancellation's amount, and one back-dated",
+     "UPDATE talmo_fin.recebimento_fatura SET valor_bruto = valor_bruto + 9 WHERE id_recebimento_fatura = (SELECT "
+     "MIN(id_recebimento_fatura) FROM talmo_fin.dre_baixa_receber WHERE codigo_empresa = 1 AND " IN_2025 ");\n"
+     "UPDATE talmo_fin.recebimento_fatura SET data = '2025-01-03 00:00:00' WHERE id_recebimento_fatura = (SELECT "
+     "MAX(id_recebimento_fatura) FROM talmo_fin.dre_baixa_receber WHERE codigo_empresa = 1 AND data < "
+     "'2025-01-01 00:00:00')"},
+    {"a rebate's amount, and an instruction that no longer rebates",
+     "UPDATE talmo_fin.instrucao_titulo SET complemento = '123.45' WHERE id_instrucao_titulo = (SELECT "
+     "MIN(id_instrucao_titulo) FROM talmo_fin.dre_abatimento WHERE codigo_empresa = 1 AND " IN_2025 ");\n"
+     "UPDATE talmo_fin.instrucao_cobranca SET tipo_modificacao = 'X' WHERE codigo_instrucao_cobranca = (SELECT "
+     "MAX(codigo_instrucao_cobranca) FROM talmo_fin.dre_abatimento WHERE codigo_empresa = 1 AND " IN_2025 ")"},
+    {"a receipt paid by an advance given a larger interest",
+     "UPDATE talmo_fin.recebimento_titulo SET acrescimo1 = acrescimo1 + 4 WHERE id_recebimento_titulo = (SELECT "
+     "MIN(cid.id_recebimento_titulo) FROM talmo_fin.credito_identificado cid JOIN talmo_fin.dre_adiantamento a ON "
+     "a.id_credito_identificado = cid.id_credito_identificado WHERE a.codigo_empresa = 1 AND a." IN_2025 ")"},
+    {"an identified credit removed",
+     "DELETE FROM talmo_fin.credito_identificado WHERE id_credito_identificado = (SELECT "
+     "MAX(id_credito_identificado) FROM talmo_fin.dre_adiantamento WHERE codigo_empresa = 1 AND " IN_2025 ")"},
     {"a customer removed",
      "DELETE FROM talmo_fin.cliente WHERE codigo_cliente = (SELECT MIN(t.codigo_cliente) FROM "
      "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "

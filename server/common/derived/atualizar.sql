@@ -119,6 +119,40 @@ SELECT n.codigo_empresa, n.data_entrada, n.sequencial_nota_entrada, i.sequencial
    AND n.situacao = 'F'
    AND n.sequencial_nota_entrada = k.chave;
 
+-- Entry items for the average cost, by entry invoice ---------------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_mat.dre_pendente p
+ WHERE p.fonte IN ('nota_entrada', 'item_entrada') AND p.chave IS NOT NULL
+UNION
+SELECT i.sequencial_nota_entrada
+  FROM talmo_mat.dre_pendente p
+ CROSS JOIN talmo_mat.item_entrada i
+ WHERE p.fonte = 'conversao_unidade' AND i.codigo_material = p.chave
+UNION
+SELECT n.sequencial_nota_entrada
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_custo_entrada' LIMIT 1) x
+ CROSS JOIN talmo_mat.nota_entrada n
+UNION
+SELECT c.sequencial_nota_entrada
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_custo_entrada' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_custo_entrada c;
+DELETE FROM talmo_fin.dre_custo_entrada WHERE sequencial_nota_entrada IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_custo_entrada
+      (codigo_empresa, codigo_material, sequencial_nota_entrada, sequencial_item_entrada, data_entrada, valor,
+       quantidade_estoque)
+SELECT n.codigo_empresa, i.codigo_material, n.sequencial_nota_entrada, i.sequencial_item_entrada, n.data_entrada,
+       COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
+       + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0),
+       i.quantidade * COALESCE(cu.fator, 1)
+  FROM dre_chave k
+  CROSS JOIN talmo_mat.nota_entrada n
+  JOIN talmo_mat.item_entrada i ON i.sequencial_nota_entrada = n.sequencial_nota_entrada
+  LEFT JOIN talmo_mat.conversao_unidade cu
+         ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
+ WHERE n.situacao = 'F'
+   AND n.sequencial_nota_entrada = k.chave;
+
 -- Receipts through the bank, by receipt ---------------------------------------
 DELETE FROM dre_chave;
 INSERT INTO dre_chave (chave)
@@ -360,6 +394,201 @@ SELECT t.codigo_empresa, pg.data, pg.sequencial_titulo_pagar, pg.sequencial_movi
  WHERE ctp.codigo_empenho = 57
    AND t.origem <> 'A'
    AND pg.id_pagamento_titulo = k.chave;
+
+-- Receivable cancellations, by invoice settlement ------------------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'recebimento_fatura' AND p.chave IS NOT NULL
+UNION
+SELECT x.id_recebimento_fatura
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.recebimento_fatura x
+ WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND x.sequencial_titulo_receber = p.chave
+UNION
+SELECT x.id_recebimento_fatura
+  FROM talmo_mat.dre_pendente p
+ CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
+ CROSS JOIN talmo_fin.recebimento_fatura x
+ WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
+   AND x.sequencial_titulo_receber = rt.sequencial_titulo_receber
+UNION
+SELECT x.id_recebimento_fatura
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.titulo_receber t
+ CROSS JOIN talmo_fin.recebimento_fatura x
+ WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
+   AND x.sequencial_titulo_receber = t.sequencial_titulo_receber
+UNION
+SELECT r.id_recebimento_fatura
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte IN ('tipo_baixa', 'especie_cobranca', 'especie_titulo', 'dre_baixa_receber')
+        UNION ALL
+        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
+ CROSS JOIN talmo_fin.recebimento_fatura r
+UNION
+SELECT d.id_recebimento_fatura
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_baixa_receber' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_baixa_receber d;
+DELETE FROM talmo_fin.dre_baixa_receber WHERE id_recebimento_fatura IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_baixa_receber
+      (codigo_empresa, data, sequencial_titulo_receber, codigo_tipo_baixa, valor_bruto, id_recebimento_fatura,
+       sequencial_nota_saida, sequencial_relacionamento)
+SELECT t.codigo_empresa, r.data, r.sequencial_titulo_receber, r.codigo_tipo_baixa, r.valor_bruto,
+       r.id_recebimento_fatura, rt.sequencial_nota_saida, rt.sequencial_relacionamento
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.recebimento_fatura r
+  CROSS JOIN talmo_fin.titulo_receber t
+  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
+  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
+  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
+  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
+  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
+  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
+  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
+ WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
+   AND t.origem IN ('F', 'O', 'D')
+   AND tb.tipo <> 'V'
+   AND r.id_recebimento_fatura = k.chave;
+
+-- Rebates, by collection instruction --------------------------------------------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'instrucao_titulo' AND p.chave IS NOT NULL
+UNION
+SELECT x.id_instrucao_titulo
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.instrucao_titulo x
+ WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND x.sequencial_titulo_receber = p.chave
+UNION
+SELECT x.id_instrucao_titulo
+  FROM talmo_mat.dre_pendente p
+ CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
+ CROSS JOIN talmo_fin.instrucao_titulo x
+ WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
+   AND x.sequencial_titulo_receber = rt.sequencial_titulo_receber
+UNION
+SELECT x.id_instrucao_titulo
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.titulo_receber t
+ CROSS JOIN talmo_fin.instrucao_titulo x
+ WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
+   AND x.sequencial_titulo_receber = t.sequencial_titulo_receber
+UNION
+SELECT i.id_instrucao_titulo
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte IN ('instrucao_cobranca', 'especie_cobranca', 'dre_abatimento')
+        UNION ALL
+        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
+ CROSS JOIN talmo_fin.instrucao_titulo i
+UNION
+SELECT d.id_instrucao_titulo
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_abatimento' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_abatimento d;
+DELETE FROM talmo_fin.dre_abatimento WHERE id_instrucao_titulo IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_abatimento
+      (codigo_empresa, data, sequencial_titulo_receber, codigo_instrucao_cobranca, complemento, id_instrucao_titulo,
+       sequencial_nota_saida, sequencial_relacionamento)
+SELECT t.codigo_empresa, i.data, i.sequencial_titulo_receber, i.codigo_instrucao_cobranca, i.complemento,
+       i.id_instrucao_titulo, rt.sequencial_nota_saida, rt.sequencial_relacionamento
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.instrucao_titulo i
+  CROSS JOIN talmo_fin.titulo_receber t
+  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
+  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
+  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
+  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
+  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
+  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
+ WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+   AND t.sequencial_titulo_receber = i.sequencial_titulo_receber
+   AND t.origem IN ('F', 'O', 'D')
+   AND ic.campo_modificacao = 'A'
+   AND ic.tipo_modificacao = 'A'
+   AND ic.codigo_instrucao_cobranca <> 12
+   AND i.id_instrucao_titulo = k.chave;
+
+-- Receipts paid by advances and undefined credits, by identified credit ---------
+DELETE FROM dre_chave;
+INSERT INTO dre_chave (chave)
+SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'credito_identificado_id' AND p.chave IS NOT NULL
+UNION
+SELECT cid.id_credito_identificado
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.credito_identificado cid
+ WHERE p.fonte = 'recebimento_titulo' AND cid.id_recebimento_titulo = p.chave
+UNION
+SELECT cid.id_credito_identificado
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.recebimento_titulo r
+ CROSS JOIN talmo_fin.credito_identificado cid
+ WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND r.sequencial_titulo_receber = p.chave
+   AND cid.id_recebimento_titulo = r.id_recebimento_titulo
+UNION
+SELECT cid.id_credito_identificado
+  FROM talmo_mat.dre_pendente p
+ CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
+ CROSS JOIN talmo_fin.recebimento_titulo r
+ CROSS JOIN talmo_fin.credito_identificado cid
+ WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
+   AND r.sequencial_titulo_receber = rt.sequencial_titulo_receber
+   AND cid.id_recebimento_titulo = r.id_recebimento_titulo
+UNION
+SELECT cid.id_credito_identificado
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.titulo_receber t
+ CROSS JOIN talmo_fin.recebimento_titulo r
+ CROSS JOIN talmo_fin.credito_identificado cid
+ WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
+   AND r.sequencial_titulo_receber = t.sequencial_titulo_receber
+   AND cid.id_recebimento_titulo = r.id_recebimento_titulo
+UNION
+SELECT cid.id_credito_identificado
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.credito_identificado cid
+ WHERE p.fonte = 'credito_indefinido_id' AND cid.id_credito_indefinido = p.chave
+UNION
+SELECT cid.id_credito_identificado
+  FROM talmo_fin.dre_pendente p
+ CROSS JOIN talmo_fin.credito_indefinido ci
+ CROSS JOIN talmo_fin.credito_identificado cid
+ WHERE p.fonte = 'movimento_bancario' AND ci.sequencial_movimento_bancario = p.chave
+   AND cid.id_credito_indefinido = ci.id_credito_indefinido
+UNION
+SELECT cid.id_credito_identificado
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
+         WHERE p.fonte IN ('tipo_baixa', 'conta_corrente', 'especie_cobranca', 'dre_adiantamento')
+        UNION ALL
+        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
+ CROSS JOIN talmo_fin.credito_identificado cid
+UNION
+SELECT d.id_credito_identificado
+  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_adiantamento' LIMIT 1) x
+ CROSS JOIN talmo_fin.dre_adiantamento d;
+DELETE FROM talmo_fin.dre_adiantamento WHERE id_credito_identificado IN (SELECT chave FROM dre_chave);
+INSERT INTO talmo_fin.dre_adiantamento
+      (codigo_empresa, id_credito_identificado, sequencial_nota_saida, sequencial_relacionamento, data, acrescimos,
+       descontos)
+SELECT t.codigo_empresa, cid.id_credito_identificado, rt.sequencial_nota_saida, rt.sequencial_relacionamento, r.data,
+       r.acrescimo1 + r.acrescimo2, r.desconto1 + r.desconto2
+  FROM dre_chave k
+  CROSS JOIN talmo_fin.credito_identificado cid
+  CROSS JOIN talmo_fin.recebimento_titulo r
+  CROSS JOIN talmo_fin.titulo_receber t
+  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
+  JOIN talmo_fin.credito_indefinido ci ON ci.id_credito_indefinido = cid.id_credito_indefinido
+  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = ci.sequencial_movimento_bancario
+  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
+  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
+  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
+  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
+  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
+  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
+ WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
+   AND r.id_recebimento_titulo = cid.id_recebimento_titulo
+   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
+   AND t.origem IN ('F', 'O', 'D')
+   AND cid.id_credito_identificado = k.chave;
 
 DELETE FROM talmo_fin.dre_pendente;
 DELETE FROM talmo_mat.dre_pendente;

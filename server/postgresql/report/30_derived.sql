@@ -58,6 +58,18 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_compra (
 CREATE INDEX IF NOT EXISTS dre_compra_data_ix ON talmo_fin.dre_compra (codigo_empresa, data_entrada);
 CREATE INDEX IF NOT EXISTS dre_compra_nota_ix ON talmo_fin.dre_compra (sequencial_nota_entrada);
 
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_custo_entrada (
+    codigo_empresa              integer,
+    codigo_material             integer,
+    sequencial_nota_entrada     integer,
+    sequencial_item_entrada     integer,
+    data_entrada                timestamp(0),
+    valor                       numeric,
+    quantidade_estoque          numeric
+);
+CREATE INDEX IF NOT EXISTS dre_custo_entrada_material_ix ON talmo_fin.dre_custo_entrada (codigo_empresa, codigo_material);
+CREATE INDEX IF NOT EXISTS dre_custo_entrada_nota_ix ON talmo_fin.dre_custo_entrada (sequencial_nota_entrada);
+
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_recebimento (
     codigo_empresa              integer,
     data                        timestamp(0),
@@ -158,6 +170,44 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_liquidacao_pagar (
 CREATE INDEX IF NOT EXISTS dre_liquidacao_pagar_data_ix ON talmo_fin.dre_liquidacao_pagar (codigo_empresa, data);
 CREATE INDEX IF NOT EXISTS dre_liquidacao_pagar_id_ix ON talmo_fin.dre_liquidacao_pagar (id_pagamento_titulo);
 
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_baixa_receber (
+    codigo_empresa             integer,
+    data                       timestamp(0),
+    sequencial_titulo_receber  integer,
+    codigo_tipo_baixa          integer,
+    valor_bruto                numeric,
+    id_recebimento_fatura      integer,
+    sequencial_nota_saida      integer,
+    sequencial_relacionamento  integer
+);
+CREATE INDEX IF NOT EXISTS dre_baixa_receber_data_ix ON talmo_fin.dre_baixa_receber (codigo_empresa, data);
+CREATE INDEX IF NOT EXISTS dre_baixa_receber_id_ix ON talmo_fin.dre_baixa_receber (id_recebimento_fatura);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_abatimento (
+    codigo_empresa             integer,
+    data                       timestamp(0),
+    sequencial_titulo_receber  integer,
+    codigo_instrucao_cobranca  integer,
+    complemento                varchar(60),
+    id_instrucao_titulo        integer,
+    sequencial_nota_saida      integer,
+    sequencial_relacionamento  integer
+);
+CREATE INDEX IF NOT EXISTS dre_abatimento_data_ix ON talmo_fin.dre_abatimento (codigo_empresa, data);
+CREATE INDEX IF NOT EXISTS dre_abatimento_id_ix ON talmo_fin.dre_abatimento (id_instrucao_titulo);
+
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_adiantamento (
+    codigo_empresa             integer,
+    id_credito_identificado    integer,
+    sequencial_nota_saida      integer,
+    sequencial_relacionamento  integer,
+    data                       timestamp(0),
+    acrescimos                 numeric,
+    descontos                  numeric
+);
+CREATE INDEX IF NOT EXISTS dre_adiantamento_data_ix ON talmo_fin.dre_adiantamento (codigo_empresa, data);
+CREATE INDEX IF NOT EXISTS dre_adiantamento_id_ix ON talmo_fin.dre_adiantamento (id_credito_identificado);
+
 CREATE INDEX IF NOT EXISTS relacionamento_titulo_receber_nota_ix
     ON talmo_fin.relacionamento_titulo_receber (sequencial_nota_saida);
 CREATE INDEX IF NOT EXISTS recebimento_titulo_movimento_ix
@@ -202,13 +252,15 @@ END $$;
 
 INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
     ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
-    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL);
+    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL), ('dre_custo_entrada', NULL),
+    ('dre_baixa_receber', NULL), ('dre_abatimento', NULL), ('dre_adiantamento', NULL);
 
 CREATE OR REPLACE FUNCTION talmo.dre_tudo() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
   INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
       ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
-      ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL);
+      ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL), ('dre_custo_entrada', NULL),
+    ('dre_baixa_receber', NULL), ('dre_abatimento', NULL), ('dre_adiantamento', NULL);
   RETURN NULL;
 END $$;

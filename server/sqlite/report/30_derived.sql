@@ -62,6 +62,24 @@ CREATE INDEX IF NOT EXISTS talmo_fin.dre_compra_grupo_ix ON dre_compra
      sequencial_item_entrada, sequencial_titulo_pagar, id_custo_titulo_pagar, quantidade, peso, valor);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_compra_nota_ix ON dre_compra (sequencial_nota_entrada);
 
+-- Average costs: the entry items of finished invoices, with the invoice's
+-- company and date, their value and their quantity in the stock unit; by
+-- company and material in the order of the invoice, as the average cost adds
+-- them.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_custo_entrada (
+    codigo_empresa              INTEGER,
+    codigo_material             INTEGER,
+    sequencial_nota_entrada     INTEGER,
+    sequencial_item_entrada     INTEGER,
+    data_entrada                TEXT,
+    valor                       REAL,
+    quantidade_estoque          REAL
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_custo_entrada_material_ix ON dre_custo_entrada
+    (codigo_empresa, codigo_material, sequencial_nota_entrada, sequencial_item_entrada, data_entrada, valor,
+     quantidade_estoque);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_custo_entrada_nota_ix ON dre_custo_entrada (sequencial_nota_entrada);
+
 -- Receipts of receivables settled through the bank, without identified credit.
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_recebimento (
     codigo_empresa              INTEGER,
@@ -184,6 +202,56 @@ CREATE INDEX IF NOT EXISTS talmo_fin.dre_liquidacao_pagar_data_ix ON dre_liquida
      descontos, acrescimos);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_liquidacao_pagar_id_ix ON dre_liquidacao_pagar (id_pagamento_titulo);
 
+-- Receivable cancellations: invoice settlements of the company's receivables that
+-- are no sale, joined to their receivable and note as the branch joins them.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_baixa_receber (
+    codigo_empresa             INTEGER,
+    data                       TEXT,
+    sequencial_titulo_receber  INTEGER,
+    codigo_tipo_baixa          INTEGER,
+    valor_bruto                REAL,
+    id_recebimento_fatura      INTEGER,
+    sequencial_nota_saida      INTEGER,
+    sequencial_relacionamento  INTEGER
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_baixa_receber_ordem_ix ON dre_baixa_receber
+    (codigo_empresa, data, sequencial_titulo_receber, codigo_tipo_baixa, valor_bruto,
+     id_recebimento_fatura, sequencial_nota_saida, sequencial_relacionamento);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_baixa_receber_id_ix ON dre_baixa_receber (id_recebimento_fatura);
+
+-- Rebates: the collection instructions that change the amount of a receivable
+-- (instruction 12 left out), with the text that holds the amount.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_abatimento (
+    codigo_empresa             INTEGER,
+    data                       TEXT,
+    sequencial_titulo_receber  INTEGER,
+    codigo_instrucao_cobranca  INTEGER,
+    complemento                TEXT,
+    id_instrucao_titulo        INTEGER,
+    sequencial_nota_saida      INTEGER,
+    sequencial_relacionamento  INTEGER
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_abatimento_ordem_ix ON dre_abatimento
+    (codigo_empresa, data, sequencial_titulo_receber, codigo_instrucao_cobranca, complemento,
+     id_instrucao_titulo, sequencial_nota_saida, sequencial_relacionamento);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_abatimento_id_ix ON dre_abatimento (id_instrucao_titulo);
+
+-- Receipts paid by customer advances and undefined credits, in the order of the
+-- identified credits.
+CREATE TABLE IF NOT EXISTS talmo_fin.dre_adiantamento (
+    codigo_empresa             INTEGER,
+    id_credito_identificado    INTEGER,
+    sequencial_nota_saida      INTEGER,
+    sequencial_relacionamento  INTEGER,
+    data                       TEXT,
+    acrescimos                 REAL,
+    descontos                  REAL
+);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_adiantamento_ordem_ix ON dre_adiantamento
+    (codigo_empresa, id_credito_identificado, sequencial_nota_saida, sequencial_relacionamento, data,
+     acrescimos, descontos);
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_adiantamento_id_ix ON dre_adiantamento (id_credito_identificado);
+
 -- Reaching the derived keys from a changed row.
 CREATE INDEX IF NOT EXISTS talmo_fin.relacionamento_titulo_receber_nota_ix
     ON relacionamento_titulo_receber (sequencial_nota_saida);
@@ -194,4 +262,5 @@ CREATE INDEX IF NOT EXISTS talmo_nfe.item_nota_material_ix ON item_nota (codigo_
 -- A new installation (or a new form of the derived tables) fills them anew.
 INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
     ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
-    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL);
+    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL), ('dre_custo_entrada', NULL),
+    ('dre_baixa_receber', NULL), ('dre_abatimento', NULL), ('dre_adiantamento', NULL);

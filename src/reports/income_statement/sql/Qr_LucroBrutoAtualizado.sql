@@ -1,7 +1,6 @@
 /* Lucro bruto atualizado: receita liquida, CMV, lucro bruto e os itens financeiros do periodo */
-/* dated table CROSS JOIN titulo_receber: SQLite keeps the left table of a CROSS JOIN in the outer
-   loop, so these branches read the rows of the period instead of every receivable of the company;
-   PostgreSQL plans it as the inner join it is */
+/* The wide branches read talmo_fin.dre_* tables: the rows of their joins, kept by the server (see
+   server/common/derived/atualizar.sql), read in the order the joins met them */
 SELECT s.receitas_vendas AS RECEITAS_VENDAS,
        s.devolucao_vendas AS DEVOLUCAO_VENDAS,
        s.receita_liquida AS RECEITA_LIQUIDA,
@@ -90,67 +89,34 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 UNION ALL
 
                 /* BAIXA TIPO CANCELAMENTO */
+                /* talmo_fin.dre_baixa_receber: invoice settlements of receivables that are no sale, joined to
+                   their receivable and note, kept by the server */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       NULL, NULL, SUM(r.valor_bruto), NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.recebimento_fatura r
-                  CROSS JOIN talmo_fin.titulo_receber t
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
-                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
-                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
-                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
-                  JOIN talmo_fin.especie_titulo et ON et.sequencial_especie_titulo = t.sequencial_especie_titulo
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
-                   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
-                   AND t.codigo_empresa = :codigo_empresa
-                   AND t.origem IN ('F', 'O', 'D')
-                   AND tb.tipo <> 'V'
-                   AND r.data BETWEEN :data_inicial AND :data_final
+                       NULL, NULL, SUM(b.valor_bruto), NULL, NULL, NULL, NULL, NULL
+                  FROM talmo_fin.dre_baixa_receber b
+                 WHERE b.codigo_empresa = :codigo_empresa
+                   AND b.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 
                 /* ABATIMENTOS */
+                /* talmo_fin.dre_abatimento: collection instructions that lower a receivable */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       SUM(to_number_strict(i.complemento)), NULL, NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.instrucao_titulo i
-                  CROSS JOIN talmo_fin.titulo_receber t
-                  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
-                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
-                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
-                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
-                   AND t.sequencial_titulo_receber = i.sequencial_titulo_receber
-                   AND t.codigo_empresa = :codigo_empresa
-                   AND t.origem IN ('F', 'O', 'D')
-                   AND ic.campo_modificacao = 'A'
-                   AND ic.tipo_modificacao = 'A'
-                   AND ic.codigo_instrucao_cobranca NOT IN (12, 36)
-                   AND i.data BETWEEN :data_inicial AND :data_final
+                       SUM(to_number_strict(a.complemento)), NULL, NULL, NULL, NULL, NULL, NULL, NULL
+                  FROM talmo_fin.dre_abatimento a
+                 WHERE a.codigo_empresa = :codigo_empresa
+                   AND a.codigo_instrucao_cobranca <> 36
+                   AND a.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 
                 /* ABATIMENTOS - ACORDO COMERCIAL */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       NULL, SUM(to_number_strict(i.complemento)), NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.instrucao_titulo i
-                  CROSS JOIN talmo_fin.titulo_receber t
-                  JOIN talmo_fin.instrucao_cobranca ic ON ic.codigo_instrucao_cobranca = i.codigo_instrucao_cobranca
-                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
-                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
-                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
-                   AND t.sequencial_titulo_receber = i.sequencial_titulo_receber
-                   AND t.codigo_empresa = :codigo_empresa
-                   AND t.origem IN ('F', 'O', 'D')
-                   AND ic.campo_modificacao = 'A'
-                   AND ic.tipo_modificacao = 'A'
-                   AND ic.codigo_instrucao_cobranca = 36
-                   AND i.data BETWEEN :data_inicial AND :data_final
+                       NULL, SUM(to_number_strict(a.complemento)), NULL, NULL, NULL, NULL, NULL, NULL
+                  FROM talmo_fin.dre_abatimento a
+                 WHERE a.codigo_empresa = :codigo_empresa
+                   AND a.codigo_instrucao_cobranca = 36
+                   AND a.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 
@@ -196,27 +162,14 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 UNION ALL
 
                 /* LIQUIDACOES - ADTO CLIENTES E CREDITOS INDEFINIDOS */
+                /* talmo_fin.dre_adiantamento: receipts paid by advances and undefined credits, in the order
+                   of the identified credits */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL,
-                       SUM(r.acrescimo1 + r.acrescimo2) - SUM(r.desconto1 + r.desconto2),
+                       SUM(a.acrescimos) - SUM(a.descontos),
                        NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL
-                  FROM talmo_fin.credito_identificado cid
-                  CROSS JOIN talmo_fin.recebimento_titulo r
-                  CROSS JOIN talmo_fin.titulo_receber t
-                  JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = r.codigo_tipo_baixa
-                  JOIN talmo_fin.credito_indefinido ci ON ci.id_credito_indefinido = cid.id_credito_indefinido
-                  JOIN talmo_fin.movimento_bancario m ON m.sequencial_movimento_bancario = ci.sequencial_movimento_bancario
-                  JOIN talmo_fin.conta_corrente cc ON cc.sequencial_conta_corrente = m.sequencial_conta_corrente
-                  JOIN talmo_fin.cliente c ON c.codigo_cliente = t.codigo_cliente
-                  JOIN talmo_fin.especie_cobranca es ON es.id_especie_cobranca = t.id_especie_cobranca
-                  JOIN talmo_fis.conta_contabil e ON e.conta = t.codigo_empenho
-                  LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
-                  LEFT JOIN talmo_mat.nota_saida ns ON ns.sequencial_nota_saida = rt.sequencial_nota_saida
-                 WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
-                   AND r.id_recebimento_titulo = cid.id_recebimento_titulo
-                   AND t.sequencial_titulo_receber = r.sequencial_titulo_receber
-                   AND t.codigo_empresa = :codigo_empresa
-                   AND t.origem IN ('F', 'O', 'D')
-                   AND r.data BETWEEN :data_inicial AND :data_final
+                  FROM talmo_fin.dre_adiantamento a
+                 WHERE a.codigo_empresa = :codigo_empresa
+                   AND a.data BETWEEN :data_inicial AND :data_final
 
                 UNION ALL
 

@@ -25,31 +25,22 @@ custos AS MATERIALIZED (
          c.custo_final
     FROM (SELECT DISTINCT codigo_material, codigo_empresa FROM pares) d
     LEFT JOIN (
-         /* custo_medio of every material of the company at both dates, in one pass over the
-            entry items; the items come in the order of the material index, as custo_medio
-            reads them, so that SQLite adds its floating-point sums in the same order */
-         SELECT i.codigo_material,
-                dividir(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_inicial, -1)
-                                 THEN COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0)
-                                      + COALESCE(i.valor_icms_st, 0) + COALESCE(i.valor_frete, 0)
-                                      + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0) END),
-                        NULLIF(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_inicial, -1)
-                                        THEN i.quantidade * COALESCE(cu.fator, 1) END), 0)) AS custo_inicial,
-                dividir(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_final, 0)
-                                 THEN COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0)
-                                      + COALESCE(i.valor_icms_st, 0) + COALESCE(i.valor_frete, 0)
-                                      + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0) END),
-                        NULLIF(SUM(CASE WHEN n.data_entrada <= somar_dias(:data_final, 0)
-                                        THEN i.quantidade * COALESCE(cu.fator, 1) END), 0)) AS custo_final
-           FROM talmo_mat.item_entrada i
-          CROSS JOIN talmo_mat.nota_entrada n
-           LEFT JOIN talmo_mat.conversao_unidade cu
-                  ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
-          WHERE n.sequencial_nota_entrada = i.sequencial_nota_entrada
-            AND n.codigo_empresa = :codigo_empresa
-            AND n.situacao = 'F'
-            AND (n.data_entrada <= somar_dias(:data_final, 0) OR n.data_entrada <= somar_dias(:data_inicial, -1))
-          GROUP BY i.codigo_material) c ON c.codigo_material = d.codigo_material
+         /* custo_medio of every material of the company at both dates, in one pass over
+            talmo_fin.dre_custo_entrada (the entry items of finished invoices with their date and
+            quantity in the stock unit, kept by the server), in the order of the material and
+            invoice, as custo_medio reads them, so that SQLite adds its floating-point sums in the
+            same order */
+         SELECT c.codigo_material,
+                dividir(SUM(CASE WHEN c.data_entrada <= somar_dias(:data_inicial, -1) THEN c.valor END),
+                        NULLIF(SUM(CASE WHEN c.data_entrada <= somar_dias(:data_inicial, -1)
+                                        THEN c.quantidade_estoque END), 0)) AS custo_inicial,
+                dividir(SUM(CASE WHEN c.data_entrada <= somar_dias(:data_final, 0) THEN c.valor END),
+                        NULLIF(SUM(CASE WHEN c.data_entrada <= somar_dias(:data_final, 0)
+                                        THEN c.quantidade_estoque END), 0)) AS custo_final
+           FROM talmo_fin.dre_custo_entrada c
+          WHERE c.codigo_empresa = :codigo_empresa
+            AND (c.data_entrada <= somar_dias(:data_final, 0) OR c.data_entrada <= somar_dias(:data_inicial, -1))
+          GROUP BY c.codigo_material) c ON c.codigo_material = d.codigo_material
 ),
 saldo AS MATERIALIZED (
   SELECT p.codigo_familia,
