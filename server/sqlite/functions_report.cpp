@@ -495,16 +495,17 @@ void registerReportFunctions(sqlite3* db) {
 
     // A report reads a year of several large tables through many index
     // probes: give the report's schemas a page cache of their own size,
-    // instead of 2 MB each. It grows only with the pages read; below the
-    // size of the year's indexes every probe re-reads pages from the file,
-    // and time grows faster than the data (a year at four times the demo
-    // scale reads about 200 MB of them). No memory mapping: a file another
-    // process truncates would kill us with SIGBUS instead of failing the
-    // statement.
+    // instead of 2 MB each. It grows only with the pages read (a report of a
+    // year at four times the demo scale holds about 400 MB); the ceiling is
+    // above that, so that other statements on the connection (a search, an
+    // export) do not push the year's pages out and the next report re-reads
+    // them from the file, time growing faster than the data. No memory
+    // mapping: a file another process truncates would kill us with SIGBUS
+    // instead of failing the statement.
     sqlite3_exec(db,
                  "PRAGMA mmap_size = 0;"
-                 "PRAGMA talmo_mat.cache_size = -262144;"
-                 "PRAGMA talmo_fin.cache_size = -262144;"
+                 "PRAGMA talmo_mat.cache_size = -524288;"
+                 "PRAGMA talmo_fin.cache_size = -524288;"
                  "PRAGMA talmo_nfe.cache_size = -131072;",
                  nullptr, nullptr, nullptr);
 }

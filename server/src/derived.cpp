@@ -6,6 +6,7 @@
 #include "app/exceptions.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -93,6 +94,15 @@ QByteArray refreshScript() {
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("missing resource common/derived/atualizar.sql"));
     return file.readAll();
+}
+
+// The derived tables, as the refresh script names them.
+QStringList derivedTables() {
+    QStringList tables;
+    static const QRegularExpression insert(QStringLiteral("INSERT INTO (talmo_fin\\.dre_\\w+)"));
+    for (auto it = insert.globalMatch(QString::fromUtf8(refreshScript())); it.hasNext();)
+        tables << it.next().captured(1);
+    return tables;
 }
 
 // The refresh as PostgreSQL runs it: the planner learns how many keys each
@@ -243,16 +253,26 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
     // The refresh runs with the installer's rights: the report's role only
     // reads. The lock keeps writers' notes for the next refresh and lets one
     // refresh run at a time.
+    QStringList wholesale;
+    for (const char* table : kPendingTables)
+        wholesale << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE chave IS NULL)").arg(QLatin1String(table));
+    // A null key remakes whole tables (an installation, a code table): the
+    // planner then learns their new size at once instead of at autovacuum's
+    // next pass.
     sql += QStringLiteral("CREATE OR REPLACE FUNCTION talmo.atualizar_derivados() RETURNS integer\n"
                           "LANGUAGE plpgsql SECURITY DEFINER\n"
                           "SET search_path = talmo, pg_catalog, pg_temp SET client_min_messages = warning AS $dre$\n"
+                          "DECLARE refeitas boolean;\n"
                           "BEGIN\n"
                           "IF %1 THEN RETURN 0; END IF;\n"
                           "LOCK TABLE %2 IN SHARE ROW EXCLUSIVE MODE;\n"
-                          "%3\n"
+                          "refeitas := %3;\n"
+                          "%4\n"
+                          "IF refeitas THEN ANALYZE %5; END IF;\n"
                           "RETURN 1;\n"
                           "END $dre$;\n")
-               .arg(empty.join(QStringLiteral(" AND ")), pending, postgresRefreshBody());
+               .arg(empty.join(QStringLiteral(" AND ")), pending, wholesale.join(QStringLiteral(" OR ")),
+                    postgresRefreshBody(), derivedTables().join(QStringLiteral(", ")));
     exec(db, sql, QStringLiteral("derived triggers"));
 }
 
