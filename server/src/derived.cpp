@@ -226,6 +226,12 @@ void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
         }
         runSqliteScript(db, "RELEASE dre_atualizar", QStringLiteral("atualizar_derivados"));
         sqlite3_result_int(context, 1);
+    } catch (const DatabaseError& e) {
+        sqlite3_result_error(context, e.what(), -1);
+        // A writer's lock stays a lock for the caller, which says so in its words.
+        const int code = e.code().toInt();
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            sqlite3_result_error_code(context, code);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     }

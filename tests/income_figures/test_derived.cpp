@@ -330,4 +330,46 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
     }
 }
 
+// A writer that holds its transaction open keeps the derived rows from being
+// brought up to date (a write waits for it on SQLite, the notes do on
+// PostgreSQL): the run fails with the server's lock message once the wait is
+// over, changes nothing, and the next run, after the writer is done, gives the
+// figures of a recomputation. (Notes of a writer that has not committed are
+// not seen: they do not make a run wait.)
+TEST_P(DerivedData, ARunThatCannotTakeTheNotesFailsAndTheNextOneCatchesUp) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    const QByteArray before = figures(db());
+    const QStringList rowsBefore = derivedRows(db());
+    const bool pg = db().isPostgres();
+    db().exec(pg ? QStringLiteral("SET lock_timeout = '300ms'") : QStringLiteral("PRAGMA busy_timeout = 300"));
+    const QString change = QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + %1 WHERE "
+                                          "sequencial_titulo_receber = (SELECT MIN(sequencial_titulo_receber) FROM "
+                                          "talmo_fin.dre_venda WHERE codigo_empresa = 1 AND data_emissao >= "
+                                          "'2025-01-01 00:00:00')");
+    {
+        Outsider outsider(db().url());
+        outsider.exec(change.arg(300)); // committed: a note waits for the next run
+        Outsider writer(db().url());
+        writer.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+        writer.exec(change.arg(500)); // not committed: holds its locks
+        try {
+            figures(db());
+            ADD_FAILURE() << "the run should fail while the writer holds its lock";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      "Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
+        }
+        EXPECT_EQ(rowsBefore, derivedRows(db()));
+        writer.exec(QStringLiteral("COMMIT"));
+    }
+    db().exec(pg ? QStringLiteral("RESET lock_timeout") : QStringLiteral("PRAGMA busy_timeout = 30000"));
+    const QByteArray kept = figures(db());
+    EXPECT_NE(before, kept);
+    const QStringList keptRows = derivedRows(db());
+    recompute(db());
+    EXPECT_EQ(keptRows, derivedRows(db()));
+    EXPECT_EQ(kept.toStdString(), figures(db()).toStdString());
+}
+
 } // namespace
