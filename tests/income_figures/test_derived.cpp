@@ -239,14 +239,6 @@ const Change kChanges[] = {
     {"an identified credit removed",
      "DELETE FROM talmo_fin.credito_identificado WHERE id_credito_identificado = (SELECT "
      "MAX(id_credito_identificado) FROM talmo_fin.dre_adiantamento WHERE codigo_empresa = 1 AND " IN_2025 ")"},
-    {"a customer removed",
-     "DELETE FROM talmo_fin.cliente WHERE codigo_cliente = (SELECT MIN(t.codigo_cliente) FROM "
-     "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
-     "t.sequencial_titulo_receber)"},
-    {"a ledger account removed",
-     "DELETE FROM talmo_fis.conta_contabil WHERE conta = (SELECT MAX(t.codigo_empenho) FROM "
-     "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
-     "t.sequencial_titulo_receber)"},
     {"a bank movement's amount",
      "UPDATE talmo_fin.movimento_bancario SET valor = valor + 10 WHERE sequencial_movimento_bancario = (SELECT "
      "MIN(sequencial_movimento_bancario) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1 AND " IN_2025
@@ -291,6 +283,38 @@ const Change kChanges[] = {
      "talmo_mat.movimento_estoque;\n"
      "UPDATE talmo_mat.movimento_estoque SET saldo_quantidade = saldo_quantidade + 40, saldo_estoque = "
      "saldo_estoque + 40 WHERE codigo_almoxarifado = 4 AND data > '2025-01-01 00:00:00' AND codigo_material = " PAIR},
+
+    // Small code tables remake whole derived tables; each change here drops rows from some.
+    {"an entry category removed",
+     "DELETE FROM talmo_mat.categoria_nota_entrada WHERE sequencial_categoria_entrada = (SELECT "
+     "MIN(n.sequencial_categoria_entrada) FROM talmo_mat.nota_entrada n JOIN talmo_fin.dre_compra c ON "
+     "c.sequencial_nota_entrada = n.sequencial_nota_entrada WHERE c.codigo_empresa = 1)"},
+    {"a kind of bank movement no longer a credit or debit",
+     "UPDATE talmo_fin.especie_movimento SET tipo = 'X' WHERE codigo_especie_movimento = (SELECT "
+     "MIN(codigo_especie_movimento) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1)"},
+    {"a kind of settlement made a sale",
+     "UPDATE talmo_fin.tipo_baixa SET tipo = 'V' WHERE codigo_tipo_baixa = (SELECT MIN(codigo_tipo_baixa) FROM "
+     "talmo_fin.dre_baixa_receber WHERE codigo_empresa = 1)"},
+    {"a kind of receivable removed",
+     "DELETE FROM talmo_fin.especie_titulo WHERE sequencial_especie_titulo = (SELECT "
+     "MIN(t.sequencial_especie_titulo) FROM talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON "
+     "r.sequencial_titulo_receber = t.sequencial_titulo_receber JOIN talmo_fin.dre_recebimento d ON "
+     "d.id_recebimento_titulo = r.id_recebimento_titulo WHERE d.codigo_empresa = 1)"},
+    {"a kind of collection removed",
+     "DELETE FROM talmo_fin.especie_cobranca WHERE id_especie_cobranca = (SELECT MIN(t.id_especie_cobranca) FROM "
+     "talmo_fin.titulo_receber t JOIN talmo_fin.dre_abatimento a ON a.sequencial_titulo_receber = "
+     "t.sequencial_titulo_receber WHERE a.codigo_empresa = 1)"},
+    {"a bank account removed",
+     "DELETE FROM talmo_fin.conta_corrente WHERE sequencial_conta_corrente = (SELECT "
+     "MIN(sequencial_conta_corrente) FROM talmo_fin.dre_despesa_movimento WHERE codigo_empresa = 1)"},
+    {"a customer removed",
+     "DELETE FROM talmo_fin.cliente WHERE codigo_cliente = (SELECT MIN(t.codigo_cliente) FROM "
+     "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
+     "t.sequencial_titulo_receber)"},
+    {"a ledger account removed",
+     "DELETE FROM talmo_fis.conta_contabil WHERE conta = (SELECT MAX(t.codigo_empenho) FROM "
+     "talmo_fin.titulo_receber t JOIN talmo_fin.recebimento_titulo r ON r.sequencial_titulo_receber = "
+     "t.sequencial_titulo_receber)"},
 };
 
 class DerivedData : public IncomeTest {};
@@ -320,7 +344,7 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
     if (db().isPostgres()) {
         // TRUNCATE names no rows: everything derived is made anew.
         SCOPED_TRACE("a table truncated");
-        outsider.exec(QStringLiteral("TRUNCATE talmo_fin.credito_indefinido"));
+        outsider.exec(QStringLiteral("TRUNCATE talmo_nfe.item_nota"));
         const QByteArray kept = figures(db());
         const QStringList keptRows = derivedRows(db());
         recompute(db());
