@@ -259,12 +259,10 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
     // The refresh runs with the installer's rights: the report's role only
     // reads. The lock keeps writers' notes for the next refresh and lets one
     // refresh run at a time.
-    QStringList wholesale;
-    for (const char* table : kPendingTables)
-        wholesale << QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE chave IS NULL)").arg(QLatin1String(table));
-    // A null key remakes whole tables (an installation, a code table): the
-    // planner then learns their new size at once instead of at autovacuum's
-    // next pass.
+    // An installation or a TRUNCATE remakes every table: the planner then
+    // learns their new size at once instead of at autovacuum's next pass.
+    const QString wholesale =
+        QStringLiteral("EXISTS (SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte LIKE 'dre!_%' ESCAPE '!')");
     sql += QStringLiteral("CREATE OR REPLACE FUNCTION talmo.atualizar_derivados() RETURNS integer\n"
                           "LANGUAGE plpgsql SECURITY DEFINER\n"
                           "SET search_path = talmo, pg_catalog, pg_temp SET client_min_messages = warning AS $dre$\n"
@@ -277,8 +275,8 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
                           "IF refeitas THEN ANALYZE %5; END IF;\n"
                           "RETURN 1;\n"
                           "END $dre$;\n")
-               .arg(empty.join(QStringLiteral(" AND ")), pending, wholesale.join(QStringLiteral(" OR ")),
-                    postgresRefreshBody(), derivedTables().join(QStringLiteral(", ")));
+               .arg(empty.join(QStringLiteral(" AND ")), pending, wholesale, postgresRefreshBody(),
+                    derivedTables().join(QStringLiteral(", ")));
     exec(db, sql, QStringLiteral("derived triggers"));
 }
 
