@@ -123,6 +123,59 @@ TEST_P(DemoDatabase, LoadsCompaniesLogosAndPermissionsTwice) {
     QSqlDatabase::removeDatabase(name);
 }
 
+// A database of an earlier version (here: without the derived tables and one
+// of its triggers) gets this version's objects and keeps its rows; a missing
+// database is not made.
+TEST_P(DemoDatabase, SchemaUpgradeKeepsTheRows) {
+    ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    const QStringList db = {QStringLiteral("--db"), scratch.url()};
+    ASSERT_EQ(runTool(db, ToolOptions().password(QStringLiteral("DEMO0SENHA"))).exitCode, 0);
+    const QString name = QStringLiteral("demo_db_upgrade");
+    const QString receivables = QStringLiteral("select count(*) from talmo_fin.titulo_receber");
+    int before = 0;
+    {
+        QSqlDatabase sql = talmo::server::openUrl(scratch.url(), name);
+        before = scalar(sql, receivables).toInt();
+        QSqlQuery query(sql);
+        EXPECT_TRUE(
+            query.exec(QStringLiteral("delete from talmo_fin.titulo_receber where sequencial_titulo_receber = "
+                                      "(select min(sequencial_titulo_receber) from talmo_fin.titulo_receber)")));
+        EXPECT_TRUE(query.exec(QStringLiteral("drop table talmo_fin.dre_venda")));
+        EXPECT_TRUE(query.exec(scratch.isPostgres() ? QStringLiteral("drop trigger dre_ins on talmo_fin.titulo_receber")
+                                                    : QStringLiteral("drop trigger talmo_fin.dre_titulo_receber_ins")));
+        sql.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    const ToolRun result = runTool(db + QStringList{QStringLiteral("--atualizar-esquema")});
+    ASSERT_EQ(result.exitCode, 0) << result.output.toStdString();
+    {
+        QSqlDatabase sql = talmo::server::openUrl(scratch.url(), name);
+        EXPECT_EQ(scalar(sql, receivables).toInt(), before - 1); // the rows as they were
+        EXPECT_EQ(scalar(sql, QStringLiteral("select atualizar_derivados() from dual")).toInt(), 1);
+        EXPECT_GT(scalar(sql, QStringLiteral("select count(*) from talmo_fin.dre_venda")).toInt(), 0);
+        // The trigger is back: a new receivable is noted.
+        QSqlQuery query(sql);
+        EXPECT_TRUE(query.exec(QStringLiteral("update talmo_fin.titulo_receber set valor = valor + 1 where "
+                                              "sequencial_titulo_receber = (select max(sequencial_titulo_receber) "
+                                              "from talmo_fin.titulo_receber)")));
+        EXPECT_EQ(scalar(sql, QStringLiteral("select count(*) from talmo_fin.dre_pendente")).toInt(), 1);
+        sql.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+
+    if (!scratch.isPostgres()) {
+        QTemporaryDir dir;
+        const QString missing = dir.filePath(QStringLiteral("nada.sqlite"));
+        EXPECT_NE(runTool({QStringLiteral("--db"), QStringLiteral("sqlite:") + missing,
+                           QStringLiteral("--atualizar-esquema")})
+                      .exitCode,
+                  0);
+        EXPECT_FALSE(QFile::exists(missing));
+    }
+}
+
 int setRole(const QString& url, const QString& password) {
     const QString name = QStringLiteral("demo_db_role");
     int result = -1;

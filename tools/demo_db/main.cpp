@@ -101,6 +101,26 @@ struct PasswordChoice {
     QString folder;
 };
 
+// An existing database of an earlier version gets this version's objects
+// (tables, indexes, triggers, derived tables made anew); its rows stay.
+int upgrade(const QString& url) {
+    const QString connection = QStringLiteral("talmo_demo_db");
+    int status = 0;
+    {
+        QSqlDatabase db = talmo::server::openUrl(url, connection); // creates nothing
+        try {
+            talmo::server::installSchema(db, {});
+            std::printf("Esquema atualizado; os dados ficaram como estavam.\n");
+        } catch (const std::exception& e) {
+            talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
+            status = 1;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return status;
+}
+
 int load(const QString& url, const PasswordChoice& choice, double scale) {
     const QString connection = QStringLiteral("talmo_demo_db");
     int status = 0;
@@ -162,13 +182,16 @@ int main(int argc, char** argv) {
     talmo::programs::quietQtMessages();
     talmo::programs::CommandLine line(
         QStringLiteral("talmo-demo-db"),
-        QStringLiteral("--db URL [--scale N] [--settings ARQUIVO] [--definir-senha] [--pasta-senha PASTA]"),
+        QStringLiteral("--db URL [--scale N] [--settings ARQUIVO] [--definir-senha] [--pasta-senha PASTA] "
+                       "[--atualizar-esquema]"),
         QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
     line.add({QStringLiteral("db"),
               QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
               QStringLiteral("url")});
     line.add({QStringLiteral("definir-senha"),
               QStringLiteral("Troca a senha da função TALMO_USER de um banco existente pela lida da entrada padrão.")});
+    line.add({QStringLiteral("atualizar-esquema"),
+              QStringLiteral("Só traz o esquema de um banco existente a esta versão, sem tocar nos dados.")});
     line.add({QStringLiteral("pasta-senha"),
               QStringLiteral("Pasta do arquivo da senha gerada de um banco PostgreSQL novo (padrão: a pasta atual)."),
               QStringLiteral("pasta")});
@@ -200,6 +223,13 @@ int main(int argc, char** argv) {
     choice.replace = args.isSet(QStringLiteral("definir-senha"));
     choice.folder = args.value(QStringLiteral("pasta-senha"));
     try {
+        if (args.isSet(QStringLiteral("atualizar-esquema"))) {
+            if (choice.replace || args.isSet(QStringLiteral("scale"))) {
+                std::fprintf(stderr, "talmo-demo-db: --atualizar-esquema não carrega dados nem troca a senha\n");
+                return 2;
+            }
+            return upgrade(args.value(QStringLiteral("db")));
+        }
         double scale = 0;
         if (args.isSet(QStringLiteral("scale"))) {
             bool ok = false;
