@@ -77,15 +77,7 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     ComboBox2->addItems(variante5 ? kComparacoes5 : kComparacoes2);
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    auto radio = [this](const char* name, const QString& caption) {
-        auto* r = new QRadioButton(caption, Panel1);
-        r->setObjectName(QLatin1String(name));
-        return r;
-    };
-    RadioMaiuscula = radio("RadioMaiuscula", QStringLiteral("&Maiúsculas"));
-    RadioMinuscula = radio("RadioMinuscula", QStringLiteral("Mi&núsculas"));
-    RadioIdentico = radio("RadioIdentico", QStringLiteral("&Idêntico"));
-    RadioMaiuscula->setChecked(true);
+    criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
 
     DBGrid1 = new grid::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
@@ -147,9 +139,7 @@ QVariant TF_PesquisaPalavra::abrir(const QString& SQL, qint32 resultField, qint3
 }
 
 void TF_PesquisaPalavra::filtrar() {
-    const Caixa caixa = RadioMinuscula->isChecked()  ? Caixa::Minusculas
-                        : RadioIdentico->isChecked() ? Caixa::Identico
-                                                     : Caixa::Maiusculas;
+    const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
     const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
     const QString filtro = QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '
                            + Predicado(ComboBox2->currentText(), valorPorCaixa(Word_Search->text(), caixa));

@@ -70,15 +70,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     ComboBox2->addItems(kComparacoes);
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    auto radio = [this](const char* name, const QString& caption) {
-        auto* r = new QRadioButton(caption, Panel1);
-        r->setObjectName(QLatin1String(name));
-        return r;
-    };
-    RadioMaiuscula = radio("RadioMaiuscula", QStringLiteral("&Maiúsculas"));
-    RadioMinuscula = radio("RadioMinuscula", QStringLiteral("Mi&núsculas"));
-    RadioIdentico = radio("RadioIdentico", QStringLiteral("&Idêntico"));
-    RadioMaiuscula->setChecked(true);
+    criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
     pnlAtivo = new QWidget(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
@@ -325,9 +317,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     {
         Ampulheta ampulheta;
         AbrirConsultaBase(false);
-        const Caixa caixa = RadioMinuscula->isChecked()  ? Caixa::Minusculas
-                            : RadioIdentico->isChecked() ? Caixa::Identico
-                                                         : Caixa::Maiusculas;
+        const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
         const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
         QStringList linhas = Query->sql();
         inserirFiltro(linhas, QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '

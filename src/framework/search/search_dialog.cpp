@@ -8,6 +8,7 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -26,6 +27,23 @@ SearchDialog::SearchDialog(QWidget* parent)
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     usaMenu1(this);
     new app::KeyPreview(this, [this](QWidget* target, QKeyEvent* event) { return dispatch(target, event); });
+}
+
+void SearchDialog::criarEscolhaCaixa(QWidget* parent, QRadioButton*& maiuscula, QRadioButton*& minuscula,
+                                     QRadioButton*& identico) {
+    auto radio = [parent](const char* name, const QString& caption) {
+        auto* r = new QRadioButton(caption, parent);
+        r->setObjectName(QLatin1String(name));
+        return r;
+    };
+    maiuscula = radio("RadioMaiuscula", QStringLiteral("&Maiúsculas"));
+    minuscula = radio("RadioMinuscula", QStringLiteral("Mi&núsculas"));
+    identico = radio("RadioIdentico", QStringLiteral("&Idêntico"));
+    maiuscula->setChecked(true);
+}
+
+Caixa SearchDialog::caixaEscolhida(const QRadioButton* minuscula, const QRadioButton* identico) {
+    return minuscula->isChecked() ? Caixa::Minusculas : identico->isChecked() ? Caixa::Identico : Caixa::Maiusculas;
 }
 
 void SearchDialog::guarded(const std::function<void()>& handler) { app::Application::instance().guard(handler); }

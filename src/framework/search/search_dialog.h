@@ -4,6 +4,8 @@
 // itself (the text box's carrier first, then the window's menu, once per
 // key press), handlers inside the application's guard, and closing with a
 // modal result even from inside the show handler.
+#include "search_sql.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <functional>
@@ -11,6 +13,7 @@
 class QAction;
 class QHBoxLayout;
 class QMenu;
+class QRadioButton;
 class QToolButton;
 
 namespace talmo::search {
@@ -41,6 +44,11 @@ protected:
     void setCarrier2(QWidget* carrier);
     // The window's menu pops up on these controls too.
     void usaMenu1(QWidget* widget);
+    // The three letter-case choices under the parent (RadioMaiuscula,
+    // RadioMinuscula, RadioIdentico), upper case checked; and the case they ask for.
+    static void criarEscolhaCaixa(QWidget* parent, QRadioButton*& maiuscula, QRadioButton*& minuscula,
+                                  QRadioButton*& identico);
+    static Caixa caixaEscolhida(const QRadioButton* minuscula, const QRadioButton* identico);
 
     virtual void FormShow() {}
 
