@@ -14,38 +14,23 @@ double shown(double value) { return income::jsonNumber(value).toDouble(); }
 
 void writeValue(xlsx::SpreadsheetWriter& w, int sheet, int column, int row, const QVariant& value,
                 data::FieldType type) {
-    if (value.isNull() || !value.isValid())
+    double number = 0;
+    switch (income::valueKind(value, type, &number)) {
+    case income::ValueKind::Absent:
         return;
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        w.writeNumber(sheet, column, row, shown(value.toDouble()));
+    case income::ValueKind::Number:
+        w.writeNumber(sheet, column, row, shown(number));
         return;
-    case QMetaType::Bool:
+    case income::ValueKind::Boolean:
         w.writeBoolean(sheet, column, row, value.toBool());
         return;
-    case QMetaType::QDateTime:
-    case QMetaType::QDate:
+    case income::ValueKind::DateTime:
         w.writeDateTime(sheet, column, row, data::toDateTime(value));
         return;
-    default:
-        break;
+    case income::ValueKind::Text:
+        w.writeText(sheet, column, row, value.toString());
+        return;
     }
-    if (type == data::FieldType::Float || type == data::FieldType::Integer) {
-        bool ok = false;
-        const double number = value.toString().toDouble(&ok);
-        if (ok) {
-            w.writeNumber(sheet, column, row, shown(number));
-            return;
-        }
-    }
-    w.writeText(sheet, column, row, value.toString());
 }
 
 } // namespace

@@ -23,6 +23,37 @@ QByteArray jsonNumber(double value) {
     return QByteArray(text);
 }
 
+ValueKind valueKind(const QVariant& value, data::FieldType type, double* number) {
+    if (value.isNull() || !value.isValid())
+        return ValueKind::Absent;
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        *number = value.toDouble();
+        return ValueKind::Number;
+    case QMetaType::Bool:
+        return ValueKind::Boolean;
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return ValueKind::DateTime;
+    default:
+        break;
+    }
+    if (type == data::FieldType::Float || type == data::FieldType::Integer) {
+        bool ok = false;
+        *number = value.toString().toDouble(&ok);
+        if (ok)
+            return ValueKind::Number;
+    }
+    return ValueKind::Text;
+}
+
 QByteArray jsonString(const QString& text) {
     QString out = QStringLiteral("\"");
     for (QChar ch : text) {
@@ -57,28 +88,17 @@ QByteArray jsonString(const QString& text) {
 namespace {
 
 QByteArray jsonValue(const QVariant& value, data::FieldType type) {
-    if (value.isNull() || !value.isValid())
+    double number = 0;
+    switch (valueKind(value, type, &number)) {
+    case ValueKind::Absent:
         return QByteArrayLiteral("null");
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return jsonNumber(value.toDouble());
-    case QMetaType::Bool:
+    case ValueKind::Number:
+        return jsonNumber(number);
+    case ValueKind::Boolean:
         return value.toBool() ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    default:
+    case ValueKind::DateTime:
+    case ValueKind::Text:
         break;
-    }
-    if (type == data::FieldType::Float || type == data::FieldType::Integer) {
-        bool ok = false;
-        const double number = value.toString().toDouble(&ok);
-        if (ok)
-            return jsonNumber(number);
     }
     return jsonString(value.toString());
 }

@@ -16,6 +16,12 @@ namespace talmo::income {
 
 class IncomeFigures;
 
+// What a statement's value is, for the outputs: absent, a number (also the
+// text of a numeric column, as PostgreSQL's numerics may come), a boolean, a
+// date-time, or text. *number is set for a number.
+enum class ValueKind { Absent, Number, Boolean, DateTime, Text };
+ValueKind valueKind(const QVariant& value, data::FieldType type, double* number);
+
 QByteArray jsonNumber(double value);
 QByteArray jsonString(const QString& text);
 
