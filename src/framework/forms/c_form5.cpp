@@ -21,18 +21,6 @@ namespace {
 
 constexpr auto kComponentGrid = "talmoComponentGrid";
 
-// The nearest widget of type T from w up to its window.
-template <class T>
-T* enclosing(QWidget* w) {
-    for (; w; w = w->parentWidget()) {
-        if (auto* t = qobject_cast<T*>(w))
-            return t;
-        if (w->isWindow())
-            break;
-    }
-    return nullptr;
-}
-
 bool inComponentGrid(QWidget* w) {
     for (; w; w = w->parentWidget()) {
         if (w->property(kComponentGrid).toBool())
@@ -91,19 +79,11 @@ void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
     if (Key != QChar(u'\r'))
         return;
     QWidget* active = focusWidget();
-    if (inComponentGrid(active) || enclosing<QPlainTextEdit>(active) || enclosing<QTextEdit>(active))
+    if (inComponentGrid(active) || app::enclosingWidget<QPlainTextEdit>(active)
+        || app::enclosingWidget<QTextEdit>(active))
         return;
-    if (auto* grid = enclosing<QAbstractItemView>(active)) {
-        // The next column of the current row, wrapping to the first.
-        QAbstractItemModel* model = grid->model();
-        const QModelIndex current = grid->currentIndex();
-        if (model && current.isValid()) {
-            const int columns = model->columnCount(current.parent());
-            const int next = current.column() < columns - 1 ? current.column() + 1 : 0;
-            grid->setCurrentIndex(model->index(current.row(), next, current.parent()));
-        }
+    if (app::enterWalksGridRow(active))
         return;
-    }
     Key = QChar();
     focusNextPrevChild(true);
 }

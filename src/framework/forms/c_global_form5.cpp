@@ -1,6 +1,7 @@
 #include "c_global_form5.h"
 
 #include <app/application.h>
+#include <framework/print/toolbar_glyphs.h>
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -80,20 +81,7 @@ QToolButton* TF_Global_Form5::addToolButton(const char* name, const QString& cap
                                             const QIcon& glyph, std::function<void(QObject*)> handler) {
     auto* b = new QToolButton(ToolBar1);
     b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setIcon(glyph);
-    b->setIconSize(QSize(10, 10));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setFixedSize(65, 26);
-    b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-    QFont f = font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(pal);
+    framework::styleToolbarButton(b, caption, hint, glyph, 10, font());
     if (handler)
         connect(b, &QToolButton::clicked, this,
                 [b, handler = std::move(handler)] { app::Application::instance().guard([&] { handler(b); }); });

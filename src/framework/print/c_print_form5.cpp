@@ -40,18 +40,7 @@ TF_Print_Form5::ExportWindowRunner& exportWindowRunner() {
     return runner;
 }
 
-template <class T>
-T* enclosing(QWidget* w) {
-    for (; w; w = w->parentWidget()) {
-        if (auto* t = qobject_cast<T*>(w))
-            return t;
-        if (w->isWindow())
-            break;
-    }
-    return nullptr;
-}
-
-bool isMemo(QWidget* w) { return enclosing<QPlainTextEdit>(w) || enclosing<QTextEdit>(w); }
+bool isMemo(QWidget* w) { return app::enclosingWidget<QPlainTextEdit>(w) || app::enclosingWidget<QTextEdit>(w); }
 
 } // namespace
 
@@ -78,20 +67,7 @@ QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption
                                         ToolbarGlyph glyph) {
     auto* b = new ToolbarButton(ToolBar1);
     b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(hint);
-    b->setIcon(toolbarGlyph(glyph));
-    b->setIconSize(QSize(ToolbarButton::kGlyphSize, ToolbarButton::kGlyphSize));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setFixedSize(65, 26);
-    b->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
-    QFont f = font();
-    f.setBold(true);
-    b->setFont(f);
-    QPalette pal = b->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    b->setPalette(pal);
+    styleToolbarButton(b, caption, hint, toolbarGlyph(glyph), ToolbarButton::kGlyphSize, font());
     connect(b, &QToolButton::clicked, this, [this, b] {
         app::Application::instance().guard([&] {
             const ClickHandler handler = boundClick(b);
@@ -257,17 +233,8 @@ void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
     if (Key != QChar(u'\r'))
         return;
     QWidget* active = focusWidget();
-    if (auto* grid = enclosing<QAbstractItemView>(active)) {
-        // Enter walks the columns of the current row and wraps to the first.
-        QAbstractItemModel* model = grid->model();
-        const QModelIndex current = grid->currentIndex();
-        if (model && current.isValid()) {
-            const int columns = model->columnCount(current.parent());
-            const int next = current.column() < columns - 1 ? current.column() + 1 : 0;
-            grid->setCurrentIndex(model->index(current.row(), next, current.parent()));
-        }
+    if (app::enterWalksGridRow(active))
         return;
-    }
     if (isMemo(active))
         return; // a new line
     Key = QChar();

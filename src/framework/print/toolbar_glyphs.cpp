@@ -1,6 +1,7 @@
 #include "toolbar_glyphs.h"
 
 #include <QPainter>
+#include <QPalette>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QStyleOptionToolButton>
@@ -111,6 +112,24 @@ void ToolbarButton::paintEvent(QPaintEvent*) {
         style()->styleHint(QStyle::SH_UnderlineShortcut, &opt, this) ? Qt::TextShowMnemonic : Qt::TextHideMnemonic;
     p.drawItemText(caption, Qt::AlignHCenter | Qt::AlignTop | mnemonic, palette(), isEnabled(), text(),
                    QPalette::ButtonText);
+}
+
+void styleToolbarButton(QToolButton* button, const QString& caption, const QString& hint, const QIcon& glyph,
+                        int iconSize, const QFont& windowFont) {
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setIcon(glyph);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setFixedSize(65, 26);
+    button->setFocusPolicy(Qt::NoFocus); // speed buttons never take the focus
+    QFont f = windowFont;
+    f.setBold(true);
+    button->setFont(f);
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    button->setPalette(pal);
 }
 
 } // namespace talmo::framework

@@ -36,4 +36,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// The look of a tool-bar button: caption under its glyph (iconSize pixels),
+// 65 x 26, flat, never taking the focus, the caption in bold navy of the
+// window's font.
+void styleToolbarButton(QToolButton* button, const QString& caption, const QString& hint, const QIcon& glyph,
+                        int iconSize, const QFont& windowFont);
+
 } // namespace talmo::framework

@@ -2,6 +2,7 @@
 
 #include "application.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QChildEvent>
 #include <QKeyEvent>
@@ -51,6 +52,20 @@ bool KeyPreview::eventFilter(QObject* watched, QEvent* event) {
         || !(target == QApplication::focusWidget() || (target == window_ && !window_->focusWidget())))
         return false;
     return handler_(target, static_cast<QKeyEvent*>(event));
+}
+
+bool enterWalksGridRow(QWidget* focus) {
+    auto* grid = enclosingWidget<QAbstractItemView>(focus);
+    if (!grid)
+        return false;
+    QAbstractItemModel* model = grid->model();
+    const QModelIndex current = grid->currentIndex();
+    if (model && current.isValid()) {
+        const int columns = model->columnCount(current.parent());
+        const int next = current.column() < columns - 1 ? current.column() + 1 : 0;
+        grid->setCurrentIndex(model->index(current.row(), next, current.parent()));
+    }
+    return true;
 }
 
 } // namespace talmo::app

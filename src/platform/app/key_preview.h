@@ -4,10 +4,10 @@
 // no control has the focus). Controls added later are watched as they arrive.
 #include <QChar>
 #include <QObject>
+#include <QWidget>
 #include <functional>
 
 class QKeyEvent;
-class QWidget;
 
 namespace talmo::app {
 
@@ -31,5 +31,21 @@ private:
     QWidget* window_;
     Handler handler_;
 };
+
+// The nearest widget of type T from w up to its window; nullptr when none.
+template <class T>
+T* enclosingWidget(QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (auto* t = qobject_cast<T*>(w))
+            return t;
+        if (w->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+// Enter in a grid: the next column of the current row, wrapping to the first.
+// False when the focus is in no grid.
+bool enterWalksGridRow(QWidget* focus);
 
 } // namespace talmo::app
