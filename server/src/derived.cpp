@@ -2,16 +2,24 @@
 // triggers that note changed keys, and the refresh that the report runs first.
 #include "derived.h"
 #include "detail.h"
+#include "talmo/server/server.h"
+
+#include "data/transaction.h"
 
 #include "app/exceptions.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace talmo::server::detail {
 
@@ -89,6 +97,21 @@ const QList<Source>& sources() {
     return list;
 }
 
+const char* const kPendingTables[] = {"talmo_fin.dre_pendente", "talmo_mat.dre_pendente", "talmo_nfe.dre_pendente",
+                                      "talmo_fis.dre_pendente", "talmo_ger.dre_pendente"};
+
+// Refreshes of one database take turns on this advisory lock (PostgreSQL).
+constexpr int kRefreshLock = 74240019;
+
+// The temporary copy a PostgreSQL refresh works from: "talmo_fin.dre_pendente"
+// becomes "pg_temp.dre_nota_fin".
+QString noteCopy(const QString& pendingTable) {
+    return QStringLiteral("pg_temp.dre_nota_") + pendingTable.section(u'.', 0, 0).mid(6);
+}
+
+const char* const kSqliteTriggerSuffixes[] = {"ins", "del", "upd", "rep"};
+const char* const kPostgresTriggers[] = {"dre_ins", "dre_del", "dre_upd", "dre_truncate"};
+
 QByteArray refreshScript() {
     QFile file(QStringLiteral(":/talmo/server/common/derived/atualizar.sql"));
     if (!file.open(QIODevice::ReadOnly))
@@ -110,7 +133,10 @@ QStringList derivedTables() {
 // installation) before it plans the statements that use them.
 QString postgresRefreshBody() {
     QString body;
-    for (const QString& statement : QString::fromUtf8(refreshScript()).split(QStringLiteral(";\n"))) {
+    QString script = QString::fromUtf8(refreshScript());
+    for (const char* table : kPendingTables)
+        script.replace(QLatin1String(table), noteCopy(QLatin1String(table)));
+    for (const QString& statement : script.split(QStringLiteral(";\n"))) {
         if (statement.trimmed().isEmpty())
             continue;
         body += statement + QStringLiteral(";\n");
@@ -120,7 +146,47 @@ QString postgresRefreshBody() {
     return body;
 }
 
-QString sqliteTriggers(const Source& s) {
+// The column sets that identify a row of an SQLite table: its primary key and
+// each unique index. REPLACE removes the rows that share one of them with the
+// new row, and fires no delete trigger for them (recursive triggers are off in
+// other programs' connections).
+QList<QStringList> sqliteRowIdentities(sqlite3* db, const Source& s) {
+    auto column = [](sqlite3_stmt* st, int i) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+    };
+    auto pragma = [&](const QString& sql, const std::function<void(sqlite3_stmt*)>& each) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                each(st);
+        sqlite3_finalize(st);
+    };
+    const QString schema = QLatin1String(s.schema);
+    QList<QStringList> out;
+    QStringList pk;
+    pragma(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, QLatin1String(s.table)), [&](sqlite3_stmt* st) {
+        if (sqlite3_column_int(st, 5) > 0)
+            pk << column(st, 1);
+    });
+    if (!pk.isEmpty())
+        out << pk;
+    QStringList unique;
+    pragma(QStringLiteral("PRAGMA %1.index_list(%2)").arg(schema, QLatin1String(s.table)), [&](sqlite3_stmt* st) {
+        if (sqlite3_column_int(st, 2) == 1 && column(st, 3) != QLatin1String("pk"))
+            unique << column(st, 1);
+    });
+    for (const QString& index : unique) {
+        QStringList columns;
+        pragma(QStringLiteral("PRAGMA %1.index_info(%2)").arg(schema, index),
+               [&](sqlite3_stmt* st) { columns << column(st, 2); });
+        if (!columns.isEmpty() && !columns.contains(QString()))
+            out << columns;
+    }
+    return out;
+}
+
+QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
     const QString table = QLatin1String(s.table);
     const QString name = QStringLiteral("%1.dre_%2_").arg(QLatin1String(s.schema), table);
     auto note = [&](const char* row) {
@@ -150,12 +216,28 @@ QString sqliteTriggers(const Source& s) {
         when = QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR "));
     }
     QString sql;
-    for (const char* suffix : {"ins", "del", "upd"})
+    for (const char* suffix : kSqliteTriggerSuffixes)
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1%2;\n").arg(name, QLatin1String(suffix));
     sql += QStringLiteral("CREATE TRIGGER %1ins AFTER INSERT ON %2 BEGIN%3 END;\n").arg(name, table, note("NEW"));
     sql += QStringLiteral("CREATE TRIGGER %1del AFTER DELETE ON %2 BEGIN%3 END;\n").arg(name, table, note("OLD"));
     sql += QStringLiteral("CREATE TRIGGER %1upd AFTER UPDATE%2 ON %3%4 BEGIN%5 END;\n")
                .arg(name, updateOf, table, when, updated);
+    // Before a row goes in, the rows REPLACE would remove for it.
+    QStringList same;
+    for (const QStringList& identity : identities) {
+        QStringList equal;
+        for (const QString& column : identity)
+            equal << QStringLiteral("o.%1 = NEW.%1").arg(column);
+        same << QStringLiteral("(") + equal.join(QStringLiteral(" AND ")) + u')';
+    }
+    QString replaced;
+    for (const Note& n : s.notes) {
+        const QString key = *n.key ? QStringLiteral("o.%1").arg(QLatin1String(n.key)) : QStringLiteral("NULL");
+        replaced += QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', %2 FROM %3 o WHERE %4;")
+                        .arg(QLatin1String(n.fonte), key, table,
+                             same.isEmpty() ? QStringLiteral("0") : same.join(QStringLiteral(" OR ")));
+    }
+    sql += QStringLiteral("CREATE TRIGGER %1rep BEFORE INSERT ON %2 BEGIN%3 END;\n").arg(name, table, replaced);
     return sql;
 }
 
@@ -166,7 +248,7 @@ QString postgresTriggers(const Source& s) {
     for (const Note& n : s.notes)
         args += QStringLiteral(", '%1', '%2'").arg(QLatin1String(n.fonte), QLatin1String(n.key));
     QString sql;
-    for (const char* name : {"dre_ins", "dre_del", "dre_upd", "dre_truncate"})
+    for (const char* name : kPostgresTriggers)
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;\n").arg(QLatin1String(name), target);
     sql += QStringLiteral("CREATE TRIGGER dre_ins AFTER INSERT ON %1 REFERENCING NEW TABLE AS novas "
                           "FOR EACH STATEMENT EXECUTE FUNCTION talmo.dre_registrar(%2);\n")
@@ -181,7 +263,34 @@ QString postgresTriggers(const Source& s) {
     sql += QStringLiteral("CREATE TRIGGER dre_truncate AFTER TRUNCATE ON %1 "
                           "FOR EACH STATEMENT EXECUTE FUNCTION talmo.dre_tudo();\n")
                .arg(target);
+    // Restores and replication write with session_replication_role = replica,
+    // where ordinary triggers stay silent: these fire whatever the role.
+    QStringList always;
+    for (const char* name : kPostgresTriggers)
+        always << QStringLiteral("ENABLE ALWAYS TRIGGER %1").arg(QLatin1String(name));
+    sql += QStringLiteral("ALTER TABLE %1 %2;\n").arg(target, always.join(QStringLiteral(", ")));
     return sql;
+}
+
+// talmo.derivados_estado(): empty when every trigger that notes changes is
+// there and fires always; else the missing or silenced ones, for the run to
+// say why it read the tables.
+QString postgresStateFunction() {
+    QStringList expected;
+    for (const Source& s : sources())
+        for (const char* name : kPostgresTriggers)
+            expected << QStringLiteral("('%1.%2', '%3')")
+                            .arg(QLatin1String(s.schema), QLatin1String(s.table), QLatin1String(name));
+    return QStringLiteral(
+               "CREATE OR REPLACE FUNCTION talmo.derivados_estado() RETURNS text\n"
+               "LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $est$\n"
+               "SELECT COALESCE(string_agg(e.alvo || ' ' || e.gatilho || CASE WHEN t.oid IS NULL THEN ' ausente' "
+               "ELSE ' desativado' END, ', ' ORDER BY e.alvo, e.gatilho), '')\n"
+               "  FROM (VALUES %1) e (alvo, gatilho)\n"
+               "  LEFT JOIN pg_trigger t ON t.tgrelid = to_regclass(e.alvo) AND t.tgname = e.gatilho\n"
+               " WHERE t.oid IS NULL OR t.tgenabled <> 'A'\n"
+               "$est$;\n")
+        .arg(expected.join(QStringLiteral(", ")));
 }
 
 void exec(QSqlDatabase& db, const QString& sql, const QString& what) {
@@ -193,8 +302,6 @@ void exec(QSqlDatabase& db, const QString& sql, const QString& what) {
     }
 }
 
-const char* const kPendingTables[] = {"talmo_fin.dre_pendente", "talmo_mat.dre_pendente", "talmo_nfe.dre_pendente",
-                                      "talmo_fis.dre_pendente", "talmo_ger.dre_pendente"};
 
 void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3* db = sqlite3_context_db_handle(context);
@@ -230,59 +337,287 @@ void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
         sqlite3_result_error(context, e.what(), -1);
         // A writer's lock stays a lock for the caller, which says so in its words.
         const int code = e.code().toInt();
-        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
-            sqlite3_result_error_code(context, code);
+        // So does a read-only file, for which the run reads the tables instead.
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED || (code & 0xff) == SQLITE_READONLY)
+            sqlite3_result_error_code(context, code & 0xff);
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
     }
 }
 
+// derivados_estado(): empty when every trigger that notes changes is there;
+// else the missing ones (an SQLite trigger cannot be disabled, only lost, as
+// in a table rebuilt by hand).
+void derivadosEstado(sqlite3_context* context, int, sqlite3_value**) {
+    sqlite3* db = sqlite3_context_db_handle(context);
+    QStringList missing;
+    for (const Source& s : sources()) {
+        const QByteArray sql = QByteArray("SELECT name FROM ") + s.schema +
+                               ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1";
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            missing << QStringLiteral("%1.%2 (esquema ausente)").arg(QLatin1String(s.schema), QLatin1String(s.table));
+            continue;
+        }
+        sqlite3_bind_text(statement, 1, s.table, -1, SQLITE_STATIC);
+        QStringList present;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+            present << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        sqlite3_finalize(statement);
+        if (rc != SQLITE_DONE) { // a lock, not a missing trigger
+            sqlite3_result_error(context, sqlite3_errstr(rc), -1);
+            sqlite3_result_error_code(context, rc & 0xff);
+            return;
+        }
+        for (const char* suffix : kSqliteTriggerSuffixes) {
+            const QString name = QStringLiteral("dre_%1_%2").arg(QLatin1String(s.table), QLatin1String(suffix));
+            if (!present.contains(name, Qt::CaseInsensitive))
+                missing << QStringLiteral("%1.%2 %3 ausente").arg(QLatin1String(s.schema), QLatin1String(s.table), name);
+        }
+    }
+    const QByteArray text = missing.join(QStringLiteral(", ")).toUtf8();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+QByteArray engineScript(data::Engine engine) {
+    QFile file(engine == data::Engine::SQLite ? QStringLiteral(":/talmo/server/sqlite/report/30_derived.sql")
+                                              : QStringLiteral(":/talmo/server/postgresql/report/30_derived.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("missing resource report/30_derived.sql"));
+    return file.readAll();
+}
+
+// A fingerprint of each derived table's definition on this engine: the
+// statements that make it and the parts of the refresh that name it.
+QMap<QString, QString> fingerprints(data::Engine engine) {
+    const QStringList made = QString::fromUtf8(engineScript(engine)).split(QStringLiteral(";\n"));
+    const QStringList filled = QString::fromUtf8(refreshScript()).split(QStringLiteral(";\n"));
+    QMap<QString, QString> out;
+    for (const QString& table : derivedTables()) {
+        const QString name = table.section(u'.', 1);
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(name));
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString& statement : made)
+            if (statement.contains(word) && !statement.contains(QStringLiteral("dre_pendente")))
+                hash.addData(statement.trimmed().toUtf8());
+        for (const QString& statement : filled)
+            if (statement.contains(word))
+                hash.addData(statement.trimmed().toUtf8());
+        out.insert(name, QString::fromLatin1(hash.result().toHex()));
+    }
+    return out;
+}
+
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& values = {}) {
+    QSqlQuery query(db);
+    bool ok = false;
+    if (values.isEmpty()) { // PostgreSQL prepares no DDL
+        ok = query.exec(sql);
+    } else {
+        query.prepare(sql);
+        for (const QVariant& v : values)
+            query.addBindValue(v);
+        ok = query.exec();
+    }
+    if (!ok) {
+        const QSqlError error = query.lastError();
+        throw DatabaseError(QStringLiteral("derived tables: ") + error.databaseText().trimmed(),
+                            error.nativeErrorCode(), sql.left(300));
+    }
+    return query;
+}
+
+const QString kFingerprintKey = QStringLiteral("derivado.");
+
 } // namespace
+
+QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine) {
+    const bool sqlite = engine == data::Engine::SQLite;
+    QSqlQuery exists = run(db, sqlite ? QStringLiteral("select count(*) from talmo_adm.sqlite_master where type = "
+                                                       "'table' and name = 'configuracao'")
+                                      : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
+                                                       "'talmo_adm' and tablename = 'configuracao'"));
+    QMap<QString, QString> kept;
+    if (exists.next() && exists.value(0).toInt() > 0) {
+        QSqlQuery stored = run(db, QStringLiteral("select chave, valor from talmo_adm.configuracao where chave like ?"),
+                               {kFingerprintKey + u'%'});
+        while (stored.next())
+            kept.insert(stored.value(0).toString().mid(kFingerprintKey.size()), stored.value(1).toString());
+    }
+    QStringList changed;
+    const QMap<QString, QString> now = fingerprints(engine);
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        QSqlQuery there = run(db,
+                              sqlite ? QStringLiteral("select count(*) from talmo_fin.sqlite_master where type = "
+                                                      "'table' and name = ?")
+                                     : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
+                                                      "'talmo_fin' and tablename = ?"),
+                              {it.key()});
+        const bool exists = there.next() && there.value(0).toInt() > 0;
+        // A table that is not there (lost, or new) is filled whole as well.
+        if (exists && kept.value(it.key()) == it.value())
+            continue;
+        changed << it.key();
+        if (exists)
+            run(db, QStringLiteral("DROP TABLE talmo_fin.%1").arg(it.key()));
+    }
+    return changed;
+}
+
+void noteDerivedRebuilds(QSqlDatabase& db, data::Engine engine, const QStringList& tables) {
+    for (const QString& table : tables)
+        run(db, QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES (?, NULL)"), {table});
+    const QMap<QString, QString> now = fingerprints(engine);
+    for (auto it = now.begin(); it != now.end(); ++it) {
+        run(db, QStringLiteral("delete from talmo_adm.configuracao where chave = ?"), {kFingerprintKey + it.key()});
+        run(db, QStringLiteral("insert into talmo_adm.configuracao (chave, valor) values (?, ?)"),
+            {kFingerprintKey + it.key(), it.value()});
+    }
+}
 
 void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
     if (engine == data::Engine::SQLite) {
         QString sql;
         for (const Source& s : sources())
-            sql += sqliteTriggers(s);
+            sql += sqliteTriggers(s, sqliteRowIdentities(sqliteHandle(db), s));
         runSqliteScript(sqliteHandle(db), sql.toUtf8(), QStringLiteral("derived triggers"));
         return;
     }
     QString sql;
     for (const Source& s : sources())
         sql += postgresTriggers(s);
-    QString pending;
-    for (const char* table : kPendingTables)
-        pending += (pending.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(table);
     QStringList empty;
     for (const char* table : kPendingTables)
         empty << QStringLiteral("NOT EXISTS (SELECT 1 FROM %1)").arg(QLatin1String(table));
-    // The refresh runs with the installer's rights: the report's role only
-    // reads. The lock keeps writers' notes for the next refresh and lets one
-    // refresh run at a time.
+    // The refresh runs with the installer's rights; only the module's role may
+    // call it. Refreshes exclude each other through an advisory lock, never
+    // through a lock a writer takes: the notes committed so far are moved
+    // into temporary copies (a writer that has not committed keeps its notes
+    // for the next refresh) and the refresh works from the copies.
     // An installation or a TRUNCATE remakes every table: the planner then
     // learns their new size at once instead of at autovacuum's next pass.
-    const QString wholesale =
-        QStringLiteral("EXISTS (SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte LIKE 'dre!_%' ESCAPE '!')");
+    QString take = QStringLiteral("PERFORM pg_advisory_xact_lock(%1);\n").arg(kRefreshLock);
+    for (const char* table : kPendingTables) {
+        const QString copy = noteCopy(QLatin1String(table));
+        take += QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (fonte text, chave bigint);\n"
+                               "DELETE FROM %1;\n"
+                               "WITH m AS (DELETE FROM %2 RETURNING fonte, chave) INSERT INTO %1 SELECT fonte, chave "
+                               "FROM m;\n")
+                    .arg(copy, QLatin1String(table));
+    }
+    const QString wholesale = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE fonte LIKE 'dre!_%' ESCAPE '!')")
+                                  .arg(noteCopy(QStringLiteral("talmo_fin.dre_pendente")));
     sql += QStringLiteral("CREATE OR REPLACE FUNCTION talmo.atualizar_derivados() RETURNS integer\n"
                           "LANGUAGE plpgsql SECURITY DEFINER\n"
                           "SET search_path = talmo, pg_catalog, pg_temp SET client_min_messages = warning AS $dre$\n"
                           "DECLARE refeitas boolean;\n"
                           "BEGIN\n"
                           "IF %1 THEN RETURN 0; END IF;\n"
-                          "LOCK TABLE %2 IN SHARE ROW EXCLUSIVE MODE;\n"
+                          "%2"
                           "refeitas := %3;\n"
                           "%4\n"
                           "IF refeitas THEN ANALYZE %5; END IF;\n"
                           "RETURN 1;\n"
-                          "END $dre$;\n")
-               .arg(empty.join(QStringLiteral(" AND ")), pending, wholesale, postgresRefreshBody(),
+                          "END $dre$;\n"
+                          "REVOKE ALL ON FUNCTION talmo.atualizar_derivados() FROM PUBLIC;\n"
+                          "GRANT EXECUTE ON FUNCTION talmo.atualizar_derivados() TO talmo_user;\n")
+               .arg(empty.join(QStringLiteral(" AND ")), take, wholesale, postgresRefreshBody(),
                     derivedTables().join(QStringLiteral(", ")));
+    sql += postgresStateFunction();
     exec(db, sql, QStringLiteral("derived triggers"));
 }
 
 void registerDerivedFunction(sqlite3* db) {
     sqlite3_create_function_v2(db, "atualizar_derivados", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
                                atualizarDerivados, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "derivados_estado", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, derivadosEstado,
+                               nullptr, nullptr, nullptr);
 }
 
 } // namespace talmo::server::detail
+
+namespace talmo::server {
+
+namespace {
+
+QString rowText(const QSqlQuery& q) {
+    QStringList values;
+    const int columns = q.record().count();
+    for (int c = 0; c < columns; ++c)
+        values << (q.isNull(c) ? QStringLiteral("null") : q.value(c).toString());
+    return values.join(u'|');
+}
+
+QStringList rows(QSqlDatabase& db, const QString& sql, const QVariantList& values) {
+    QSqlQuery q = detail::run(db, sql, values);
+    QStringList out;
+    while (q.next())
+        out << rowText(q);
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+bool refreshDerived(QSqlDatabase& db) {
+    data::Transaction write(db, data::TransactionKind::Write);
+    bool any = false;
+    {
+        QSqlQuery q = detail::run(db, QStringLiteral("select atualizar_derivados() from talmo.dual"));
+        any = q.next() && q.value(0).toInt() != 0;
+    }
+    write.commit();
+    return any;
+}
+
+QString derivedState(QSqlDatabase& db) {
+    QSqlQuery q = detail::run(db, QStringLiteral("select derivados_estado() from talmo.dual"));
+    return q.next() ? q.value(0).toString() : QString();
+}
+
+QList<DerivedDifference> checkDerived(QSqlDatabase& db, const QDate& from, const QDate& to) {
+    refreshDerived(db);
+    const data::Engine engine = data::engineOf(db);
+    QList<DerivedDifference> out;
+    // Everything below is rolled back: the recomputation is only looked at.
+    data::Transaction work(db, data::TransactionKind::Write);
+    const QStringList tables = detail::derivedTables();
+    for (const QString& table : tables) {
+        const QString name = table.section(u'.', 1);
+        detail::run(db, QStringLiteral("CREATE TEMP TABLE guardado_%1 AS SELECT * FROM %2").arg(name, table));
+        detail::run(db, QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES (?, NULL)"), {name});
+    }
+    detail::run(db, QStringLiteral("select atualizar_derivados() from talmo.dual"));
+    const bool period = from.isValid() && to.isValid();
+    const QVariantList bounds = period ? QVariantList{data::bindValue(engine, data::dayStart(from)),
+                                                      data::bindValue(engine, data::dayStart(to))}
+                                       : QVariantList{};
+    for (const QString& table : tables) {
+        const QString name = table.section(u'.', 1);
+        QString where;
+        if (period) {
+            const QSqlRecord columns = detail::run(db, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).record();
+            for (const char* column : {"data_emissao", "data_entrada", "data"})
+                if (columns.indexOf(QLatin1String(column)) >= 0) {
+                    where = QStringLiteral(" WHERE %1 BETWEEN ? AND ?").arg(QLatin1String(column));
+                    break;
+                }
+        }
+        const QVariantList twice = where.isEmpty() ? QVariantList{} : bounds + bounds;
+        DerivedDifference d;
+        d.table = table;
+        d.missing = rows(db,
+                         QStringLiteral("SELECT * FROM %1%2 EXCEPT SELECT * FROM guardado_%3%2").arg(table, where, name),
+                         twice);
+        d.extra = rows(db,
+                       QStringLiteral("SELECT * FROM guardado_%3%2 EXCEPT SELECT * FROM %1%2").arg(table, where, name),
+                       twice);
+        if (!d.missing.isEmpty() || !d.extra.isEmpty())
+            out << d;
+    }
+    return out;
+}
+
+} // namespace talmo::server

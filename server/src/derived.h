@@ -3,10 +3,20 @@
 #include "data/dialect.h"
 
 #include <QSqlDatabase>
+#include <QStringList>
 
 struct sqlite3;
 
 namespace talmo::server::detail {
+
+// Before the installation scripts: drops every derived table whose definition
+// (its table and indexes, its part of the refresh) changed since it was made,
+// so that the scripts make it anew. Returns the tables to fill.
+QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine);
+
+// After them: notes those tables for a whole rebuild at the next refresh and
+// keeps the fingerprints of every definition.
+void noteDerivedRebuilds(QSqlDatabase& db, data::Engine engine, const QStringList& tables);
 
 // Creates (anew) the triggers that note changed keys on every source table;
 // on PostgreSQL also the refresh function atualizar_derivados().

@@ -113,6 +113,7 @@ void installSchema(QSqlDatabase& db, const InstallOptions& options) {
     const Engine engine = data::engineOf(db);
     const QList<Script> scripts = scriptsOf(engine);
     data::Transaction transaction(db);
+    const QStringList rebuild = detail::dropChangedDerivedTables(db, engine);
     if (engine == Engine::SQLite) {
         runSqlite(db, scripts);
     } else {
@@ -121,6 +122,7 @@ void installSchema(QSqlDatabase& db, const InstallOptions& options) {
         runPostgres(db, scripts);
     }
     detail::installDerivedTriggers(db, engine);
+    detail::noteDerivedRebuilds(db, engine, rebuild);
     transaction.commit();
     if (!options.rolePassword.isEmpty())
         storeRolePassword(db, options.rolePassword);

@@ -95,9 +95,12 @@ QStringList derivedRows(IncomeDb& db) {
     return out;
 }
 
-QByteArray figures(IncomeDb& db) {
+QByteArray figures(IncomeDb& db, FiguresPath path = FiguresPath::Derived) {
     const RunParameters p{1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), true};
-    if (!db.figures().run(p))
+    db.figures().setPath(path);
+    const bool any = db.figures().run(p);
+    db.figures().setPath(FiguresPath::Automatic);
+    if (!any)
         return QByteArrayLiteral("no data");
     db.figures().openCompanies();
     return figuresJson(db.figures());
@@ -162,6 +165,15 @@ const Change kChanges[] = {
      "INSERT INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, quantidade_volumes, "
      "quantidade, total_item) SELECT MAX(id_item_nota) + 1, MIN(id_nota_fiscal) + 2, MIN(codigo_material), 1, 3, 45 "
      "FROM talmo_nfe.item_nota"},
+    {"a receivable moved to another company",
+     "UPDATE talmo_fin.titulo_receber SET codigo_empresa = 2 WHERE sequencial_titulo_receber = (SELECT "
+     "MAX(sequencial_titulo_receber) FROM talmo_fin.dre_venda WHERE codigo_empresa = 1 AND valor_titulo <> 0 AND "
+     "data_emissao >= '2025-01-01 00:00:00')"},
+    {"an invoice item moved to another invoice by an upsert",
+     "INSERT INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, quantidade_volumes, "
+     "quantidade, total_item) SELECT id_item_nota, id_nota_fiscal + 1, codigo_material, quantidade_volumes, "
+     "quantidade, total_item FROM talmo_nfe.item_nota WHERE id_item_nota = (SELECT MIN(id_item_nota) + 7 FROM "
+     "talmo_nfe.item_nota) ON CONFLICT (id_item_nota) DO UPDATE SET id_nota_fiscal = excluded.id_nota_fiscal"},
     {"a note pointed at another invoice",
      "UPDATE talmo_mat.nota_saida SET id_nota_fiscal = (SELECT MAX(id_nota_fiscal) FROM talmo_nfe.nota_fiscal) "
      "WHERE sequencial_nota_saida = (SELECT MIN(sequencial_nota_saida) + 1 FROM "
@@ -271,11 +283,11 @@ const Change kChanges[] = {
     {"a cost line moved to another account",
      "UPDATE talmo_fin.custo_titulo_pagar SET codigo_empenho = (SELECT MAX(conta) FROM talmo_fis.conta_contabil) "
      "WHERE id_custo_titulo_pagar = (SELECT MIN(id_custo_titulo_pagar) FROM talmo_fin.dre_liquidacao_pagar WHERE "
-     "codigo_empresa = 1 AND descontos <> 0 AND " IN_2025 ")"},
+     "codigo_empresa = 1 AND desconto1 + desconto2 <> 0 AND " IN_2025 ")"},
     {"a supplier removed",
      "DELETE FROM talmo_mat.fornecedor WHERE codigo_fornecedor = (SELECT MIN(t.codigo_fornecedor) FROM "
      "talmo_fin.titulo_pagar t JOIN talmo_fin.dre_liquidacao_pagar l ON l.sequencial_titulo_pagar = "
-     "t.sequencial_titulo_pagar WHERE l.codigo_empresa = 1 AND l.descontos <> 0)"},
+     "t.sequencial_titulo_pagar WHERE l.codigo_empresa = 1 AND l.desconto1 + l.desconto2 <> 0)"},
     {"a back-dated stock movement, with the later balances of its pair moved",
      "INSERT INTO talmo_mat.movimento_estoque (sequencial_movimento_estoque, codigo_empresa, codigo_almoxarifado, "
      "codigo_material, data, quantidade, quantidade_estoque, saldo_quantidade, saldo_estoque) SELECT "
@@ -338,8 +350,26 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
         const QByteArray fresh = figures(db());
         EXPECT_EQ(keptRows, derivedRows(db()));
         EXPECT_EQ(kept.toStdString(), fresh.toStdString());
+        EXPECT_EQ(kept.toStdString(), figures(db(), FiguresPath::Tables).toStdString());
         EXPECT_NE(before, fresh) << "the change should move a figure";
         before = fresh;
+    }
+    if (!db().isPostgres()) {
+        // REPLACE removes the row it replaces without a delete trigger.
+        SCOPED_TRACE("an invoice item moved to another invoice by REPLACE");
+        outsider.exec(QStringLiteral(
+            "INSERT OR REPLACE INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, "
+            "quantidade_volumes, quantidade, total_item) SELECT id_item_nota, id_nota_fiscal + 1, codigo_material, "
+            "quantidade_volumes, quantidade, total_item FROM talmo_nfe.item_nota WHERE id_item_nota = (SELECT "
+            "MIN(id_item_nota) + 11 FROM talmo_nfe.item_nota)"));
+        const QByteArray kept = figures(db());
+        const QStringList keptRows = derivedRows(db());
+        recompute(db());
+        EXPECT_EQ(keptRows, derivedRows(db()));
+        EXPECT_EQ(kept.toStdString(), figures(db()).toStdString());
+        EXPECT_EQ(kept.toStdString(), figures(db(), FiguresPath::Tables).toStdString());
+        EXPECT_NE(before, kept);
+        before = kept;
     }
     if (db().isPostgres()) {
         // TRUNCATE names no rows: everything derived is made anew.
@@ -354,12 +384,12 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
     }
 }
 
-// A writer that holds its transaction open keeps the derived rows from being
-// brought up to date (a write waits for it on SQLite, the notes do on
-// PostgreSQL): the run fails with the server's lock message once the wait is
-// over, changes nothing, and the next run, after the writer is done, gives the
-// figures of a recomputation. (Notes of a writer that has not committed are
-// not seen: they do not make a run wait.)
+// A writer that holds its transaction open. On SQLite its write lock keeps the
+// refresh from starting: the run fails with the server's lock message once
+// the wait is over and changes nothing. On PostgreSQL the refresh takes only
+// the notes of committed work, so the run completes with the figures of the
+// committed rows and the writer is not held. Either way the next run, after
+// the writer is done, gives the figures of a recomputation.
 TEST_P(DerivedData, ARunThatCannotTakeTheNotesFailsAndTheNextOneCatchesUp) {
     QSqlDatabase sql = db().sql();
     demo::populate(sql, demo::Options{});
@@ -377,14 +407,23 @@ TEST_P(DerivedData, ARunThatCannotTakeTheNotesFailsAndTheNextOneCatchesUp) {
         Outsider writer(db().url());
         writer.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         writer.exec(change.arg(500)); // not committed: holds its locks
-        try {
-            figures(db());
-            ADD_FAILURE() << "the run should fail while the writer holds its lock";
-        } catch (const DatabaseError& e) {
-            EXPECT_EQ(e.message().toStdString(),
-                      "Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
+        if (pg) {
+            const QByteArray during = figures(db());
+            EXPECT_NE(before, during) << "the committed change counts";
+            const QStringList rowsDuring = derivedRows(db());
+            recompute(db());
+            EXPECT_EQ(rowsDuring, derivedRows(db()));
+            EXPECT_EQ(during.toStdString(), figures(db()).toStdString());
+        } else {
+            try {
+                figures(db());
+                ADD_FAILURE() << "the run should fail while the writer holds its lock";
+            } catch (const DatabaseError& e) {
+                EXPECT_EQ(e.message().toStdString(),
+                          "Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
+            }
+            EXPECT_EQ(rowsBefore, derivedRows(db()));
         }
-        EXPECT_EQ(rowsBefore, derivedRows(db()));
         writer.exec(QStringLiteral("COMMIT"));
     }
     db().exec(pg ? QStringLiteral("RESET lock_timeout") : QStringLiteral("PRAGMA busy_timeout = 30000"));

@@ -153,7 +153,9 @@ TEST_P(DemoDatabase, SchemaUpgradeKeepsTheRows) {
     {
         QSqlDatabase sql = talmo::server::openUrl(scratch.url(), name);
         EXPECT_EQ(scalar(sql, receivables).toInt(), before - 1); // the rows as they were
-        EXPECT_EQ(scalar(sql, QStringLiteral("select atualizar_derivados() from dual")).toInt(), 1);
+        // The upgrade filled the derived rows itself: no report pays for it.
+        EXPECT_TRUE(result.output.contains(QStringLiteral("Dados derivados atualizados"))) << result.output.toStdString();
+        EXPECT_EQ(scalar(sql, QStringLiteral("select atualizar_derivados() from dual")).toInt(), 0);
         EXPECT_GT(scalar(sql, QStringLiteral("select count(*) from talmo_fin.dre_venda")).toInt(), 0);
         // The trigger is back: a new receivable is noted.
         QSqlQuery query(sql);

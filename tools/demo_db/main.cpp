@@ -19,6 +19,7 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -101,6 +102,18 @@ struct PasswordChoice {
     QString folder;
 };
 
+// The derived rows of the report brought up to date here, so that no report
+// pays for it: after an installation that is every row.
+void refreshDerivedRows(QSqlDatabase& db) {
+    std::printf("Dados derivados do relatório: atualizando...\n");
+    std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    const bool any = talmo::server::refreshDerived(db);
+    std::printf(any ? "Dados derivados atualizados (%.1f s).\n" : "Dados derivados já estavam em dia (%.1f s).\n",
+                double(clock.elapsed()) / 1000.0);
+}
+
 // An existing database of an earlier version gets this version's objects
 // (tables, indexes, triggers, derived tables made anew); its rows stay.
 int upgrade(const QString& url) {
@@ -111,6 +124,7 @@ int upgrade(const QString& url) {
         try {
             talmo::server::installSchema(db, {});
             std::printf("Esquema atualizado; os dados ficaram como estavam.\n");
+            refreshDerivedRows(db);
         } catch (const std::exception& e) {
             talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
             status = 1;
@@ -163,6 +177,7 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
                         "%lld títulos a pagar, %lld movimentos bancários).\n",
                         figures.rows, figures.stockMovements, figures.receivables, figures.payables,
                         figures.bankMovements);
+            refreshDerivedRows(db);
         } catch (const std::exception& e) {
             // The password of a failed installation opens nothing; a stored one stays.
             if (!writtenFile.isEmpty() && !stored)

@@ -208,7 +208,11 @@ int main(int argc, char** argv) {
         p.periodStart = data::dayStart(args->periodStart);
         p.periodEnd = data::dayStart(args->periodEnd);
         p.byCostObject = args->byCostObject;
-        if (!figures.run(p))
+        const bool any = figures.run(p);
+        // The figures are right either way; a site wants to know it ran slow and why.
+        if (!figures.notice().isEmpty())
+            std::fprintf(stderr, "talmo-dre: %s\n", figures.notice().toLocal8Bit().constData());
+        if (!any)
             return fail(NoData, income::noDataMessage());
         if (!args->json.isEmpty())
             json = income::figuresJson(figures);

@@ -1,3 +1,6 @@
+-- Derived rows keep the values as the tables hold them: every division and
+-- conversion that can fail happens in the statements, on the rows a period
+-- selects, so a bad row that no report reads fails nothing.
 -- Brings the derived tables up to date with the keys noted since the last
 -- time, then forgets them; the same text on both engines. Each table: the
 -- keys of its rows that may have changed, reached from every source noted
@@ -47,12 +50,12 @@ SELECT v.sequencial_titulo_receber
 DELETE FROM talmo_fin.dre_venda WHERE sequencial_titulo_receber IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_venda
       (codigo_empresa, data_emissao, sequencial_titulo_receber, sequencial_nota_saida, sequencial_relacionamento,
-       id_item_nota, codigo_familia, codigo_grupo, nome_grupo, quantidade_volumes, quantidade, valor_venda)
+       id_item_nota, codigo_familia, codigo_grupo, nome_grupo, quantidade_volumes, quantidade, com_nota, valor_titulo,
+       total_item, valor_nota)
 SELECT t.codigo_empresa, t.data_emissao, t.sequencial_titulo_receber, rt.sequencial_nota_saida,
        rt.sequencial_relacionamento, inf.id_item_nota, g.codigo_familia, g.codigo_grupo, g.nome,
-       inf.quantidade_volumes, inf.quantidade,
-       CASE WHEN ns.sequencial_nota_saida IS NULL THEN t.valor
-            ELSE t.valor * dividir(inf.total_item, ns.valor_total) END
+       inf.quantidade_volumes, inf.quantidade, CASE WHEN ns.sequencial_nota_saida IS NULL THEN 0 ELSE 1 END,
+       t.valor, inf.total_item, ns.valor_total
   FROM dre_chave k
   CROSS JOIN talmo_fin.titulo_receber t
   LEFT JOIN talmo_fin.relacionamento_titulo_receber rt ON rt.sequencial_titulo_receber = t.sequencial_titulo_receber
@@ -96,14 +99,15 @@ SELECT c.sequencial_nota_entrada
 DELETE FROM talmo_fin.dre_compra WHERE sequencial_nota_entrada IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_compra
       (codigo_empresa, data_entrada, sequencial_nota_entrada, sequencial_item_entrada, sequencial_titulo_pagar,
-       id_custo_titulo_pagar, codigo_familia, codigo_grupo, nome_grupo, quantidade, peso, valor)
+       id_custo_titulo_pagar, codigo_familia, codigo_grupo, nome_grupo, quantidade, peso, valor_itens, valor_titulo,
+       valor_nota, valor_custo)
 SELECT n.codigo_empresa, n.data_entrada, n.sequencial_nota_entrada, i.sequencial_item_entrada,
        t.sequencial_titulo_pagar, ctp.id_custo_titulo_pagar, f.codigo_familia, g.codigo_grupo, g.nome,
        i.quantidade,
        i.quantidade * COALESCE(cu.fator, 1),
        (COALESCE(i.valor_mercadoria, 0) + COALESCE(i.valor_ipi, 0) + COALESCE(i.valor_icms_st, 0)
-        + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0))
-       * dividir(t.valor, n.valor_total) * dividir(ctp.valor, t.valor)
+        + COALESCE(i.valor_frete, 0) + COALESCE(i.despesas_acessorias, 0) - COALESCE(i.desconto_nota, 0)),
+       t.valor, n.valor_total, ctp.valor
   FROM dre_chave k
   CROSS JOIN talmo_mat.nota_entrada n
   JOIN talmo_mat.categoria_nota_entrada c ON c.sequencial_categoria_entrada = n.sequencial_categoria_entrada
@@ -287,12 +291,12 @@ INSERT INTO talmo_fin.dre_despesa_pagamento
       (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
        codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
        sequencial_titulo_pagar, valor_liquido, id_pagamento_titulo, custo_empenho, custo_objeto, custo_valor,
-       id_custo_titulo_pagar, conta, conta_descricao, objeto_codigo, objeto_descricao, debito)
+       id_custo_titulo_pagar, conta, conta_descricao, objeto_codigo, objeto_descricao, valor_titulo)
 SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_movimento, m.codigo_historico,
        m.codigo_empenho, m.codigo_objeto_custo, m.origem, m.valor, m.sequencial_movimento_bancario,
        pg.sequencial_titulo_pagar, pg.valor_liquido, pg.id_pagamento_titulo, ctp.codigo_empenho,
        ctp.codigo_objeto_custo, ctp.valor, ctp.id_custo_titulo_pagar, c.conta, c.descricao, o.codigo_objeto_custo,
-       o.descricao, pg.valor_liquido * dividir(ctp.valor, t.valor)
+       o.descricao, t.valor
   FROM dre_chave k
   CROSS JOIN talmo_fin.movimento_bancario m
   JOIN talmo_fin.especie_movimento e ON e.codigo_especie_movimento = m.codigo_especie_movimento
@@ -377,11 +381,11 @@ DELETE FROM talmo_fin.dre_liquidacao_pagar WHERE id_pagamento_titulo IN (SELECT 
 INSERT INTO talmo_fin.dre_liquidacao_pagar
       (codigo_empresa, data, sequencial_titulo_pagar, sequencial_movimento_bancario, codigo_tipo_baixa, desconto1,
        desconto2, acrescimo1, acrescimo2, id_pagamento_titulo, custo_objeto, custo_valor, id_custo_titulo_pagar,
-       descontos, acrescimos)
+       valor_titulo, acrescimos)
 SELECT t.codigo_empresa, pg.data, pg.sequencial_titulo_pagar, pg.sequencial_movimento_bancario, pg.codigo_tipo_baixa,
        pg.desconto1, pg.desconto2, pg.acrescimo1, pg.acrescimo2, pg.id_pagamento_titulo, ctp.codigo_objeto_custo,
        ctp.valor, ctp.id_custo_titulo_pagar,
-       ROUND((pg.desconto1 + pg.desconto2) * dividir(ctp.valor, t.valor), 2), pg.acrescimo1 + pg.acrescimo2
+       t.valor, pg.acrescimo1 + pg.acrescimo2
   FROM dre_chave k
   CROSS JOIN talmo_fin.pagamento_titulo pg
   JOIN talmo_fin.tipo_baixa tb ON tb.codigo_tipo_baixa = pg.codigo_tipo_baixa

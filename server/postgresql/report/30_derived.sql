@@ -36,7 +36,10 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
     nome_grupo                  varchar(60),
     quantidade_volumes          numeric,
     quantidade                  numeric,
-    valor_venda                 numeric
+    com_nota                    integer,
+    valor_titulo                numeric,
+    total_item                  numeric,
+    valor_nota                  numeric
 );
 CREATE INDEX IF NOT EXISTS dre_venda_data_ix ON talmo_fin.dre_venda (codigo_empresa, data_emissao);
 CREATE INDEX IF NOT EXISTS dre_venda_titulo_ix ON talmo_fin.dre_venda (sequencial_titulo_receber);
@@ -53,7 +56,10 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_compra (
     nome_grupo                  varchar(60),
     quantidade                  numeric,
     peso                        numeric,
-    valor                       numeric
+    valor_itens                 numeric,
+    valor_titulo                numeric,
+    valor_nota                  numeric,
+    valor_custo                 numeric
 );
 CREATE INDEX IF NOT EXISTS dre_compra_data_ix ON talmo_fin.dre_compra (codigo_empresa, data_entrada);
 CREATE INDEX IF NOT EXISTS dre_compra_nota_ix ON talmo_fin.dre_compra (sequencial_nota_entrada);
@@ -126,7 +132,7 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_despesa_pagamento (
     conta_descricao                varchar(100),
     objeto_codigo                  integer,
     objeto_descricao               varchar(100),
-    debito                         numeric
+    valor_titulo                   numeric
 );
 CREATE INDEX IF NOT EXISTS dre_despesa_pagamento_data_ix ON talmo_fin.dre_despesa_pagamento (data);
 CREATE INDEX IF NOT EXISTS dre_despesa_pagamento_id_ix
@@ -164,7 +170,7 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_liquidacao_pagar (
     custo_objeto                   integer,
     custo_valor                    numeric,
     id_custo_titulo_pagar          integer,
-    descontos                      numeric,
+    valor_titulo                   numeric,
     acrescimos                     numeric
 );
 CREATE INDEX IF NOT EXISTS dre_liquidacao_pagar_data_ix ON talmo_fin.dre_liquidacao_pagar (codigo_empresa, data);
@@ -250,10 +256,8 @@ BEGIN
   RETURN NULL;
 END $$;
 
-INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
-    ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
-    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL), ('dre_custo_entrada', NULL),
-    ('dre_baixa_receber', NULL), ('dre_abatimento', NULL), ('dre_adiantamento', NULL);
+-- The installer makes a derived table anew, and notes it for filling, only
+-- when its definition changed (a fingerprint per table in talmo_adm.configuracao).
 
 CREATE OR REPLACE FUNCTION talmo.dre_tudo() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$

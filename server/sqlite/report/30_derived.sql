@@ -33,13 +33,17 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
     nome_grupo                  TEXT,
     quantidade_volumes          REAL,
     quantidade                  REAL,
-    valor_venda                 REAL
+    com_nota                    INTEGER,
+    valor_titulo                REAL,
+    total_item                  REAL,
+    valor_nota                  REAL
 );
 -- By group and then in the order the joins met the rows, so that a period is
 -- summed per group without a sort, in the order of the join it replaces.
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_venda_grupo_ix ON dre_venda
     (codigo_empresa, codigo_familia, codigo_grupo, nome_grupo, data_emissao, sequencial_titulo_receber,
-     sequencial_nota_saida, sequencial_relacionamento, id_item_nota, quantidade_volumes, quantidade, valor_venda);
+     sequencial_nota_saida, sequencial_relacionamento, id_item_nota, quantidade_volumes, quantidade, com_nota,
+     valor_titulo, total_item, valor_nota);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_venda_titulo_ix ON dre_venda (sequencial_titulo_receber);
 
 -- Purchases: entry invoice x item x payable x cost line of account 57.
@@ -55,11 +59,15 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_compra (
     nome_grupo                  TEXT,
     quantidade                  REAL,
     peso                        REAL,
-    valor                       REAL
+    valor_itens                 REAL,
+    valor_titulo                REAL,
+    valor_nota                  REAL,
+    valor_custo                 REAL
 );
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_compra_grupo_ix ON dre_compra
     (codigo_empresa, codigo_familia, codigo_grupo, nome_grupo, data_entrada, sequencial_nota_entrada,
-     sequencial_item_entrada, sequencial_titulo_pagar, id_custo_titulo_pagar, quantidade, peso, valor);
+     sequencial_item_entrada, sequencial_titulo_pagar, id_custo_titulo_pagar, quantidade, peso, valor_itens,
+     valor_titulo, valor_nota, valor_custo);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_compra_nota_ix ON dre_compra (sequencial_nota_entrada);
 
 -- Average costs: the entry items of finished invoices, with the invoice's
@@ -146,13 +154,13 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_despesa_pagamento (
     conta_descricao                TEXT,
     objeto_codigo                  INTEGER,
     objeto_descricao               TEXT,
-    debito                         REAL
+    valor_titulo                   REAL
 );
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_despesa_pagamento_data_ix ON dre_despesa_pagamento
     (data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, codigo_objeto_custo,
      origem, valor, sequencial_movimento_bancario, sequencial_titulo_pagar, valor_liquido, id_pagamento_titulo,
      custo_empenho, custo_objeto, custo_valor, id_custo_titulo_pagar, codigo_empresa, conta, conta_descricao,
-     objeto_codigo, objeto_descricao, debito);
+     objeto_codigo, objeto_descricao, valor_titulo);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_despesa_pagamento_id_ix ON dre_despesa_pagamento
     (sequencial_movimento_bancario);
 
@@ -193,13 +201,13 @@ CREATE TABLE IF NOT EXISTS talmo_fin.dre_liquidacao_pagar (
     custo_objeto                   INTEGER,
     custo_valor                    REAL,
     id_custo_titulo_pagar          INTEGER,
-    descontos                      REAL,
+    valor_titulo                   REAL,
     acrescimos                     REAL
 );
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_liquidacao_pagar_data_ix ON dre_liquidacao_pagar
     (codigo_empresa, data, sequencial_titulo_pagar, sequencial_movimento_bancario, codigo_tipo_baixa, desconto1,
      desconto2, acrescimo1, acrescimo2, id_pagamento_titulo, custo_objeto, custo_valor, id_custo_titulo_pagar,
-     descontos, acrescimos);
+     valor_titulo, acrescimos);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_liquidacao_pagar_id_ix ON dre_liquidacao_pagar (id_pagamento_titulo);
 
 -- Receivable cancellations: invoice settlements of the company's receivables that
@@ -259,8 +267,5 @@ CREATE INDEX IF NOT EXISTS talmo_fin.recebimento_titulo_movimento_ix ON recebime
 CREATE INDEX IF NOT EXISTS talmo_mat.nota_saida_nfe_ix ON nota_saida (id_nota_fiscal);
 CREATE INDEX IF NOT EXISTS talmo_nfe.item_nota_material_ix ON item_nota (codigo_material);
 
--- A new installation (or a new form of the derived tables) fills them anew.
-INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL), ('dre_compra', NULL),
-    ('dre_recebimento', NULL), ('dre_despesa_movimento', NULL), ('dre_despesa_pagamento', NULL),
-    ('dre_credito_diferenca', NULL), ('dre_liquidacao_pagar', NULL), ('dre_custo_entrada', NULL),
-    ('dre_baixa_receber', NULL), ('dre_abatimento', NULL), ('dre_adiantamento', NULL);
+-- The installer makes a derived table anew, and notes it for filling, only
+-- when its definition changed (a fingerprint per table in talmo_adm.configuracao).

@@ -290,4 +290,18 @@ QString rowIdColumn(Engine engine) {
                                         : QStringLiteral("CAST(rowid AS TEXT) AS \"ROWID\"");
 }
 
+QString beginStatement(Engine engine, TransactionKind kind) {
+    switch (kind) {
+    case TransactionKind::Plain:
+        return {};
+    case TransactionKind::Write:
+        return engine == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    case TransactionKind::Snapshot:
+        // SQLite: a deferred transaction reads one moment from its first read on.
+        return engine == Engine::SQLite ? QStringLiteral("BEGIN")
+                                        : QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
+    return {};
+}
+
 } // namespace talmo::data

@@ -94,4 +94,12 @@ DatabaseError toDatabaseError(const QSqlError& error, const QString& statement =
 // SQLite's rowid, PostgreSQL's ctid. Valid only in a select on one table.
 QString rowIdColumn(Engine engine);
 
+// How a transaction begins. Plain: the driver's own. Write: takes the write
+// lock at once (SQLite waits for it with the busy timeout instead of failing
+// when a read lock would have to grow into one). Snapshot: a read-only view
+// of one moment for every statement until the end.
+enum class TransactionKind { Plain, Write, Snapshot };
+// The statement that begins it; empty for Plain.
+QString beginStatement(Engine engine, TransactionKind kind);
+
 } // namespace talmo::data

@@ -2,14 +2,18 @@
 // A transaction that rolls back unless committed. Begins in the constructor;
 // leaving the scope without commit(), by an exception or an early return,
 // rolls back, so a half-done piece of work never stays behind.
+#include "dialect.h"
+
 #include <QSqlDatabase>
+
+class QSqlQuery;
 
 namespace talmo::data {
 
 class Transaction {
 public:
     // Throws DatabaseError when the connection cannot begin a transaction.
-    explicit Transaction(const QSqlDatabase& db);
+    explicit Transaction(const QSqlDatabase& db, TransactionKind kind = TransactionKind::Plain);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -20,6 +24,8 @@ public:
     void commit();
 
 private:
+    void holdEveryFile(QSqlQuery& query);
+
     QSqlDatabase db_;
     bool committed_ = false;
 };

@@ -9,8 +9,11 @@
 // runtime errors too.
 #include <app/exceptions.h>
 
+#include <QDate>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 namespace talmo::server {
 
@@ -57,5 +60,27 @@ QSqlDatabase openUrl(const QString& url, const QString& connectionName);
 
 // Name of the file that holds a persistent schema of an SQLite database.
 QString sqliteSchemaFile(const QString& mainFile, const QString& schema);
+
+// Derived rows of the report. Applies the changes noted since the last time
+// (the write lock up front; refreshes take turns); returns false when
+// nothing was noted. Throws DatabaseError.
+bool refreshDerived(QSqlDatabase& db);
+
+// Empty when every trigger that notes changes is in place and fires; else
+// the missing or silenced ones.
+QString derivedState(QSqlDatabase& db);
+
+// One derived table whose rows differ from a recomputation from the tables.
+struct DerivedDifference {
+    QString table;
+    QStringList missing; // rows a recomputation gives and the table lacks (or holds stale)
+    QStringList extra;   // rows the table holds and a recomputation does not give
+};
+
+// Compares the derived rows (those dated in [from, to] when both are valid)
+// with a recomputation of every derived row from the tables, and changes
+// nothing: the recomputation is rolled back. Pending notes are applied
+// first, as a run would. Throws DatabaseError.
+QList<DerivedDifference> checkDerived(QSqlDatabase& db, const QDate& from = {}, const QDate& to = {});
 
 } // namespace talmo::server

@@ -1,14 +1,33 @@
 #include "income_figures.h"
 
 #include "app/exceptions.h"
+#include "data/database.h"
 #include "data/dialect.h"
+#include "data/transaction.h"
 
 #include <QFile>
 
 namespace talmo::income {
 
-QStringList statementSql(const QString& name) {
-    QFile file(QStringLiteral(":/income_statement/sql/") + name + QStringLiteral(".sql"));
+namespace {
+
+// The statements that read derived rows; each has a form over the tables.
+bool readsDerivedRows(const QString& name) {
+    return name == QLatin1String("Qr_Relatorio") || name == QLatin1String("Qr_DespesaContabil")
+        || name == QLatin1String("Qr_LucroBrutoAtualizado");
+}
+
+bool isReadOnly(const DatabaseError& e) {
+    // SQLite's SQLITE_READONLY; PostgreSQL's read_only_sql_transaction (a hot standby).
+    return e.code() == QLatin1String("8") || e.code() == QLatin1String("25006");
+}
+
+} // namespace
+
+QStringList statementSql(const QString& name, bool fromTables) {
+    const QString folder = fromTables && readsDerivedRows(name) ? QStringLiteral(":/income_statement/sql/tables/")
+                                                                : QStringLiteral(":/income_statement/sql/");
+    QFile file(folder + name + QStringLiteral(".sql"));
     if (!statementNames().contains(name) || !file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("Instrução desconhecida: ") + name);
     QString text = QString::fromUtf8(file.readAll());
@@ -21,22 +40,88 @@ QString noDataMessage() {
     return QStringLiteral("Atenção! Não há dados para a Impressão do Relatório para os parâmetros informados!.");
 }
 
-IncomeFigures::IncomeFigures(const QString& alias, QObject* parent) : QObject(parent) {
+IncomeFigures::IncomeFigures(const QString& alias, QObject* parent) : QObject(parent), alias_(alias) {
     companies_ = make(QStringLiteral("Q_Empresa"));
     stockAndSales_ = make(QStringLiteral("Qr_Relatorio"));
     expenses_ = make(QStringLiteral("Qr_DespesaContabil"));
     grossProfit_ = make(QStringLiteral("Qr_LucroBrutoAtualizado"));
     netProfit_ = make(QStringLiteral("Qr_LucroLiquido"));
-    refresh_ = new data::Query(this);
-    refresh_->setSql({QStringLiteral("select atualizar_derivados() as atualizados from talmo.dual")});
-    for (data::Query* q : {companies_, stockAndSales_, expenses_, grossProfit_, netProfit_, refresh_})
+    refresh_ = helper(QStringLiteral("select atualizar_derivados() as atualizados from talmo.dual"));
+    pending_ = helper(QStringLiteral(
+        "select case when exists (select 1 from talmo_fin.dre_pendente) or exists (select 1 from "
+        "talmo_mat.dre_pendente) or exists (select 1 from talmo_nfe.dre_pendente) or exists (select 1 from "
+        "talmo_fis.dre_pendente) or exists (select 1 from talmo_ger.dre_pendente) then 1 else 0 end as pendente "
+        "from talmo.dual"));
+    state_ = helper(QStringLiteral("select derivados_estado() as estado from talmo.dual"));
+    for (data::Query* q : {companies_, stockAndSales_, expenses_, grossProfit_, netProfit_})
         q->setDatabaseName(alias);
 }
 
+data::Query* IncomeFigures::helper(const QString& sql) {
+    auto* q = new data::Query(this);
+    q->setSql(QStringList{sql});
+    q->setDatabaseName(alias_);
+    return q;
+}
+
+QSqlDatabase IncomeFigures::database() const {
+    data::Database* db = data::Database::findByAlias(alias_);
+    if (!db)
+        throw Failure(QStringLiteral("Banco de dados desconhecido: ") + alias_);
+    return db->connection().database();
+}
+
+bool IncomeFigures::pendingNotes() {
+    pending_->close();
+    pending_->open();
+    const bool any = pending_->field(QStringLiteral("pendente")).asInteger() != 0;
+    pending_->close();
+    return any;
+}
+
+// Empty when the derived rows can be trusted: every trigger that notes
+// changes is in place and fires. Else why not, in the user's words.
+QString IncomeFigures::derivedProblem() {
+    QString problem;
+    try {
+        state_->close();
+        state_->open();
+        problem = state_->field(QStringLiteral("estado")).asString();
+        state_->close();
+    } catch (const DatabaseError& e) {
+        state_->close();
+        // A database without the check has no derived rows either; any
+        // other failure is the run's.
+        if (e.code() != QLatin1String("42883") && !e.message().contains(QLatin1String("no such function")))
+            throw;
+        return QStringLiteral("Dados derivados não instalados: valores lidos das tabelas de origem.");
+    }
+    if (problem.isEmpty())
+        return {};
+    return QStringLiteral("Gatilhos dos dados derivados ausentes ou desativados (%1): valores lidos das tabelas "
+                          "de origem.")
+        .arg(problem);
+}
+
 void IncomeFigures::refreshDerived() {
+    applyNotes();
+}
+
+void IncomeFigures::applyNotes() {
+    // The write lock up front: a refresh never waits for a read lock to grow.
+    data::Transaction write(database(), data::TransactionKind::Write);
     refresh_->close();
     refresh_->open();
     refresh_->close();
+    write.commit();
+}
+
+void IncomeFigures::readFrom(bool tables) {
+    if (tables == fromTables_)
+        return;
+    for (data::Query* q : {stockAndSales_, expenses_, grossProfit_})
+        q->setSql(statementSql(q->objectName(), tables));
+    fromTables_ = tables;
 }
 
 data::Query* IncomeFigures::make(const QString& name) {
@@ -59,6 +144,45 @@ void IncomeFigures::openCompanies() {
 }
 
 bool IncomeFigures::run(const RunParameters& p) {
+    notice_.clear();
+    bool derived = path_ != FiguresPath::Tables;
+    bool checked = path_ != FiguresPath::Automatic;
+    for (int attempt = 1;; ++attempt) {
+        {
+            // One moment for the checks, the derived rows and every statement.
+            data::Transaction snapshot(database(), data::TransactionKind::Snapshot);
+            if (!checked) {
+                notice_ = derivedProblem();
+                derived = notice_.isEmpty();
+                checked = true;
+            }
+            // Changes noted and not yet applied: apply them and look again; a
+            // writer that keeps committing meanwhile leaves the tables of this
+            // moment to be read after a few tries.
+            const bool stale = derived && pendingNotes();
+            if (!stale || attempt == 3) {
+                if (stale && path_ == FiguresPath::Automatic)
+                    derived = false;
+                readFrom(!derived);
+                const bool any = runStatements(p);
+                snapshot.commit();
+                readDerived_ = derived;
+                return any;
+            }
+        }
+        try {
+            applyNotes();
+        } catch (const DatabaseError& e) {
+            if (path_ != FiguresPath::Automatic || !isReadOnly(e))
+                throw;
+            derived = false;
+            notice_ = QStringLiteral("Conexão somente leitura com alterações ainda não aplicadas aos dados "
+                                     "derivados: valores lidos das tabelas de origem.");
+        }
+    }
+}
+
+bool IncomeFigures::runStatements(const RunParameters& p) {
     // A period is calendar days: 00:00 of each day as written, whatever time
     // of day or zone the caller's values carry.
     const QDateTime start = data::dayStart(p.periodStart.date());
@@ -68,8 +192,6 @@ bool IncomeFigures::run(const RunParameters& p) {
         q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(start);
         q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(end);
     };
-
-    refreshDerived();
 
     data::Query& stockAndSales = *stockAndSales_;
     stockAndSales.close();

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 
@@ -20,9 +21,16 @@ inline const QStringList& statementNames() {
     return names;
 }
 
-// Lines of a statement kept in the report's resources; throws Failure for an
-// unknown name.
-QStringList statementSql(const QString& name);
+// Which rows the statements read. Derived: the rows the server keeps for the
+// widest joins. Tables: the same statements over the tables those rows come
+// from (slower, needs nothing kept). Automatic: the derived rows when they can
+// be trusted and brought up to date, else the tables, saying why.
+enum class FiguresPath { Automatic, Derived, Tables };
+
+// Lines of a statement kept in the report's resources, in the form that reads
+// the derived rows or the one that reads the tables (the same for the
+// statements that read no derived rows); throws Failure for an unknown name.
+QStringList statementSql(const QString& name, bool fromTables = false);
 
 // The message shown when the period has nothing to report.
 QString noDataMessage();
@@ -54,6 +62,13 @@ public:
     // since the last time (a run does it first; the statements read them).
     void refreshDerived();
 
+    void setPath(FiguresPath path) { path_ = path; }
+    FiguresPath path() const { return path_; }
+    // After a run: whether it read the derived rows, and, when an automatic
+    // run read the tables instead, why (one line for the user); empty else.
+    bool readDerived() const { return readDerived_; }
+    const QString& notice() const { return notice_; }
+
     // One run: Qr_Relatorio, and unless it is empty Qr_DespesaContabil,
     // Qr_LucroBrutoAtualizado and Qr_LucroLiquido. Returns false when
     // Qr_Relatorio has no row; the other three then keep their state. A
@@ -62,6 +77,13 @@ public:
 
 private:
     data::Query* make(const QString& name);
+    data::Query* helper(const QString& sql);
+    QSqlDatabase database() const;
+    bool pendingNotes();
+    void applyNotes();
+    QString derivedProblem();
+    void readFrom(bool tables);
+    bool runStatements(const RunParameters& parameters);
 
     data::Query* companies_;
     data::Query* stockAndSales_;
@@ -69,6 +91,13 @@ private:
     data::Query* grossProfit_;
     data::Query* netProfit_;
     data::Query* refresh_;
+    data::Query* pending_;
+    data::Query* state_;
+    QString alias_;
+    FiguresPath path_ = FiguresPath::Automatic;
+    bool fromTables_ = false; // the form of the statements now loaded
+    bool readDerived_ = false;
+    QString notice_;
 };
 
 } // namespace talmo::income

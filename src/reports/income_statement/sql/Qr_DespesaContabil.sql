@@ -46,7 +46,7 @@ SELECT d.codigo_empenho AS CODIGO_EMPENHO,
                        CASE WHEN :listar_objeto_custo = 1 THEN d.objeto_codigo END,
                        CASE WHEN :listar_objeto_custo = 1 THEN d.objeto_descricao END,
                        CAST(NULL AS NUMERIC),
-                       d.debito
+                       d.valor_liquido * dividir(d.custo_valor, d.valor_titulo)
                   FROM talmo_fin.dre_despesa_pagamento d
                  WHERE d.codigo_empresa = CASE WHEN :codigo_empresa = 0 THEN d.codigo_empresa ELSE :codigo_empresa END
                    AND d.data BETWEEN :data_inicial AND :data_final

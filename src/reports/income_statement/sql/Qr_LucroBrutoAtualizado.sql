@@ -152,7 +152,7 @@ SELECT s.receitas_vendas AS RECEITAS_VENDAS,
                 /* talmo_fin.dre_liquidacao_pagar: payments through the bank x payable x cost line of account 57 */
                 SELECT NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
                        NULL, NULL, NULL, NULL,
-                       SUM(l.descontos),
+                       SUM(ROUND((l.desconto1 + l.desconto2) * dividir(l.custo_valor, l.valor_titulo), 2)),
                        SUM(l.acrescimos),
                        NULL, NULL
                   FROM talmo_fin.dre_liquidacao_pagar l

@@ -137,7 +137,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                        0, 0, 0,
                        SUM(c.quantidade),
                        SUM(c.peso),
-                       SUM(c.valor),
+                       SUM(c.valor_itens * dividir(c.valor_titulo, c.valor_nota) * dividir(c.valor_custo, c.valor_titulo)),
                        0, 0, 0,
                        0, 0, 0
                   FROM talmo_fin.dre_compra c
@@ -146,7 +146,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                  GROUP BY c.codigo_familia, c.codigo_grupo, c.nome_grupo
                 HAVING ROUND(SUM(c.quantidade), 6) <> 0
                     OR ROUND(SUM(c.peso), 6) <> 0
-                    OR ROUND(SUM(c.valor), 6) <> 0
+                    OR ROUND(SUM(c.valor_itens * dividir(c.valor_titulo, c.valor_nota) * dividir(c.valor_custo, c.valor_titulo)), 6) <> 0
 
                 UNION ALL
 
@@ -159,7 +159,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                        0, 0, 0,
                        SUM(v.quantidade_volumes),
                        SUM(v.quantidade),
-                       SUM(v.valor_venda),
+                       SUM(CASE WHEN v.com_nota = 0 THEN v.valor_titulo ELSE v.valor_titulo * dividir(v.total_item, v.valor_nota) END),
                        0, 0, 0
                   FROM talmo_fin.dre_venda v
                  WHERE v.codigo_empresa = :codigo_empresa
@@ -167,7 +167,7 @@ SELECT r.codigo_familia AS CODIGO_FAMILIA,
                  GROUP BY v.codigo_familia, v.codigo_grupo, v.nome_grupo
                 HAVING ROUND(SUM(v.quantidade_volumes), 6) <> 0
                     OR ROUND(SUM(v.quantidade), 6) <> 0
-                    OR ROUND(SUM(v.valor_venda), 6) <> 0
+                    OR ROUND(SUM(CASE WHEN v.com_nota = 0 THEN v.valor_titulo ELSE v.valor_titulo * dividir(v.total_item, v.valor_nota) END), 6) <> 0
                ) u
          GROUP BY u.codigo_familia, u.codigo_grupo, u.nome_grupo
        ) r

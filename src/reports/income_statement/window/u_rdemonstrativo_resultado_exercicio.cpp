@@ -138,6 +138,15 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
     ChkBxQuebrarObjetoCusto->setGeometry(168, 138, 217, 17);
     ChkBxQuebrarObjetoCusto->setChecked(false);
 
+    // Says so when a run could not trust the server's derived rows and read
+    // the tables instead (same figures, slower); hidden otherwise.
+    LblOrigemDados = new QLabel(this);
+    LblOrigemDados->setObjectName(QStringLiteral("LblOrigemDados"));
+    LblOrigemDados->setGeometry(12, 160, 598, 30);
+    LblOrigemDados->setWordWrap(true);
+    LblOrigemDados->setFont(controlFont);
+    LblOrigemDados->hide();
+
     setTabOrder(cbxEmpresa, Edt_DataInicial);
     setTabOrder(Edt_DataInicial, Edt_DataFinal);
     setTabOrder(Edt_DataFinal, ChkBxQuebrarObjetoCusto);
@@ -220,6 +229,9 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
         const app::WaitCursor waiting;
         found = figures_->run(p);
     }
+    LblOrigemDados->setText(figures_->notice());
+    LblOrigemDados->setToolTip(figures_->notice());
+    LblOrigemDados->setVisible(!figures_->notice().isEmpty());
     // Qr_Relatorio decides: no row, nothing to report.
     if (!found) {
         app::Application::instance().messageDlg(noDataMessage(), app::MessageType::Information, app::mbOK);

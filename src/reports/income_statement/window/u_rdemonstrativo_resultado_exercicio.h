@@ -47,6 +47,7 @@ public:
     // --- controls --------------------------------------------------------------
     QLabel* Label1 = nullptr;
     QLabel* Label7 = nullptr;
+    QLabel* LblOrigemDados = nullptr; // why a run read the tables, when it did
     TDBLookupComboBox* cbxEmpresa = nullptr;
     TDateEdit* Edt_DataInicial = nullptr;
     TDateEdit* Edt_DataFinal = nullptr;

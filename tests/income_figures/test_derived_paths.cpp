@@ -1,0 +1,345 @@
+// The two ways to the same figures: the derived rows the server keeps and the
+// statements over the tables they come from. Tables are the oracle: both give
+// the same JSON byte for byte; a run that cannot trust the derived rows reads
+// the tables and says why; a bad row that no period reads fails nothing.
+#include "figures/figures_json.h"
+#include "income_db.h"
+#include "income_demo.h"
+#include "talmo/server/server.h"
+
+#include "data/dialect.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+using namespace talmo;
+using namespace talmo::income;
+using namespace talmo::income::test;
+
+namespace {
+
+// The figures of one run as JSON, "no data", or the server's message.
+QByteArray runOn(IncomeDb& db, FiguresPath path, const RunParameters& p) {
+    db.figures().setPath(path);
+    QByteArray out;
+    try {
+        out = db.figures().run(p) ? (db.figures().openCompanies(), figuresJson(db.figures()))
+                                  : QByteArrayLiteral("no data");
+    } catch (const DatabaseError& e) {
+        out = QByteArrayLiteral("error: ") + e.message().toUtf8();
+    }
+    db.figures().setPath(FiguresPath::Automatic);
+    return out;
+}
+
+RunParameters params(double company, QDate from, QDate to, bool costObject = false) {
+    return {company, from.startOfDay(), to.startOfDay(), costObject};
+}
+
+QString scalar(IncomeDb& db, const QString& sql) {
+    QSqlQuery q(db.sql());
+    if (!q.exec(sql) || !q.next()) {
+        ADD_FAILURE() << sql.toStdString() << "\n" << q.lastError().text().toStdString();
+        return {};
+    }
+    return q.value(0).toString();
+}
+
+// A plain connection to the same database, as another program of the suite
+// opens it: no functions, no session set-up.
+class Writer {
+public:
+    explicit Writer(const QString& url, const QString& name) : name_(name) {
+        const data::ConnectionUrl u = data::parseConnectionUrl(url);
+        db_ = QSqlDatabase::addDatabase(u.engine == data::Engine::SQLite ? QStringLiteral("QSQLITE")
+                                                                         : QStringLiteral("QPSQL"),
+                                        name_);
+        if (u.engine == data::Engine::SQLite) {
+            db_.setDatabaseName(u.path);
+            db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        } else {
+            db_.setHostName(u.host);
+            db_.setPort(u.port);
+            db_.setDatabaseName(u.database);
+            db_.setUserName(u.user);
+            db_.setPassword(u.password);
+        }
+        if (!db_.open())
+            ADD_FAILURE() << db_.lastError().text().toStdString();
+        if (u.engine == data::Engine::SQLite)
+            for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe", "talmo_ger"})
+                exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                         .arg(server::sqliteSchemaFile(u.path, QLatin1String(schema)), QLatin1String(schema)));
+    }
+    ~Writer() {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name_);
+    }
+    // The server's error, empty when the statement ran.
+    QString exec(const QString& sql) {
+        QSqlQuery q(db_);
+        return q.exec(sql) ? QString() : q.lastError().text();
+    }
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};
+
+// talmo-dre started for the demo year of company 1, not waited for.
+std::unique_ptr<QProcess> startRun(const QString& url, const QString& json) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("TALMO_DEBUG"));
+    p->setProcessEnvironment(environment);
+    p->start(QCoreApplication::applicationDirPath() + QStringLiteral("/talmo-dre"),
+             {QStringLiteral("--db"), url, QStringLiteral("--empresa"), QStringLiteral("1"), QStringLiteral("--inicio"),
+              QStringLiteral("01/01/2025"), QStringLiteral("--fim"), QStringLiteral("31/12/2025"),
+              QStringLiteral("--json"), json});
+    return p;
+}
+
+const char* const kChangeASale =
+    "UPDATE talmo_fin.titulo_receber SET valor = valor + 250 WHERE sequencial_titulo_receber = (SELECT "
+    "MIN(sequencial_titulo_receber) FROM talmo_fin.titulo_receber WHERE codigo_empresa = 1 AND origem = 'F' AND "
+    "data_emissao >= '2025-01-01 00:00:00')";
+
+class DerivedPaths : public IncomeTest {};
+INCOME_ENGINES(DerivedPaths);
+
+TEST_P(DerivedPaths, DerivedRowsAndTablesGiveTheSameFigures) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    struct Period {
+        const char* what;
+        QDate from, to;
+    };
+    const Period periods[] = {
+        {"year", {2025, 1, 1}, {2025, 12, 31}},
+        {"month", {2025, 3, 1}, {2025, 3, 31}},
+        {"reversed", {2025, 12, 31}, {2025, 1, 1}},
+        {"empty", {2030, 1, 1}, {2030, 12, 31}},
+    };
+    int withData = 0;
+    for (const double company : {1.0, 2.0, 0.0})
+        for (const bool costObject : {false, true})
+            for (const Period& period : periods) {
+                SCOPED_TRACE(testing::Message() << "company " << company << ", cost object " << costObject << ", "
+                                                << period.what);
+                const RunParameters p = params(company, period.from, period.to, costObject);
+                const QByteArray derived = runOn(db(), FiguresPath::Derived, p);
+                EXPECT_FALSE(derived.startsWith("error")) << derived.toStdString();
+                EXPECT_EQ(derived.toStdString(), runOn(db(), FiguresPath::Tables, p).toStdString());
+                withData += derived.startsWith('{') ? 1 : 0;
+            }
+    EXPECT_GE(withData, 8) << "the cases should reach figures";
+}
+
+// A zero divisor or a text that is not a number: in a row outside the period
+// nothing fails, on either path; inside it the statement fails on both.
+TEST_P(DerivedPaths, ABadRowFailsOnlyThePeriodsThatReadIt) {
+    struct Case {
+        const char* what;
+        const char* rows; // dated 2024-06-01
+    };
+    const Case cases[] = {
+        {"entry invoice of total 0",
+         R"(INSERT INTO talmo_mat.nota_entrada VALUES (30, 1, 1, 1, 'F', '2024-06-01 00:00:00', 0);
+            INSERT INTO talmo_mat.item_entrada VALUES (30, 30, 100, 1, 'KG', 10, NULL, NULL, NULL, NULL, NULL);
+            INSERT INTO talmo_fin.titulo_pagar VALUES (30, 1, 1, 30, 'N', '2024-06-01 00:00:00', 10);
+            INSERT INTO talmo_fin.custo_titulo_pagar VALUES (30, 30, 57, NULL, 10);
+)"},
+        {"payable of value 0",
+         R"(INSERT INTO talmo_mat.nota_entrada VALUES (30, 1, 1, 1, 'F', '2024-06-01 00:00:00', 10);
+            INSERT INTO talmo_mat.item_entrada VALUES (30, 30, 100, 1, 'KG', 10, NULL, NULL, NULL, NULL, NULL);
+            INSERT INTO talmo_fin.titulo_pagar VALUES (30, 1, 1, 30, 'N', '2024-06-01 00:00:00', 0);
+            INSERT INTO talmo_fin.custo_titulo_pagar VALUES (30, 30, 57, NULL, 10);
+)"},
+        {"outgoing note of total 0",
+         R"(INSERT INTO talmo_nfe.nota_fiscal (id_nota_fiscal, numero) VALUES (30, 30);
+            INSERT INTO talmo_nfe.item_nota VALUES (30, 30, 100, 1, 1, 10);
+            INSERT INTO talmo_mat.nota_saida VALUES (30, 1, NULL, 30, 'I', '2024-06-01 00:00:00', 0);
+            INSERT INTO talmo_fin.titulo_receber VALUES (30, 1, 1, 1, 1, 400, 'F', '2024-06-01 00:00:00', 10);
+            INSERT INTO talmo_fin.relacionamento_titulo_receber VALUES (30, 30, 30);
+)"},
+    };
+    const char* const sale2025 =
+        "INSERT INTO talmo_fin.titulo_receber VALUES (20, 1, 1, 1, 1, 400, 'F', '2025-04-01 00:00:00', 8000);\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        db().reset();
+        db().exec(QString::fromUtf8(sale2025));
+        const RunParameters year2025 = params(1, {2025, 1, 1}, {2025, 12, 31});
+        const QByteArray clean = runOn(db(), FiguresPath::Derived, year2025);
+        ASSERT_TRUE(clean.startsWith('{')) << clean.toStdString();
+        db().exec(QString::fromUtf8(c.rows));
+        for (const FiguresPath path : {FiguresPath::Derived, FiguresPath::Tables, FiguresPath::Automatic})
+            EXPECT_EQ(clean.toStdString(), runOn(db(), path, year2025).toStdString());
+        const RunParameters year2024 = params(1, {2024, 1, 1}, {2024, 12, 31});
+        const QByteArray derived = runOn(db(), FiguresPath::Derived, year2024);
+        EXPECT_TRUE(derived.startsWith("error")) << derived.toStdString();
+        EXPECT_EQ(derived.toStdString(), runOn(db(), FiguresPath::Tables, year2024).toStdString());
+    }
+}
+
+// Triggers dropped or disabled stop the notes: the run sees it, reads the
+// tables (same figures as a recomputation would give) and says so; the check
+// lists the derived rows left stale.
+TEST_P(DerivedPaths, ASilencedTriggerSendsTheRunToTheTablesAndTheCheckFindsTheStaleRows) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    const RunParameters year = params(1, {2025, 1, 1}, {2025, 12, 31});
+    const QByteArray before = runOn(db(), FiguresPath::Automatic, year);
+    EXPECT_TRUE(db().figures().readDerived());
+    EXPECT_TRUE(db().figures().notice().isEmpty());
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+
+    const bool pg = db().isPostgres();
+    db().exec(pg ? QStringLiteral("ALTER TABLE talmo_fin.titulo_receber DISABLE TRIGGER dre_upd")
+                 : QStringLiteral("DROP TRIGGER talmo_fin.dre_titulo_receber_upd"));
+    EXPECT_NE(server::derivedState(sql).toStdString().find("titulo_receber"), std::string::npos);
+    db().exec(QStringLiteral(
+        "UPDATE talmo_fin.titulo_receber SET valor = valor + 1000 WHERE sequencial_titulo_receber = (SELECT "
+        "MIN(sequencial_titulo_receber) FROM talmo_fin.dre_venda WHERE codigo_empresa = 1 AND data_emissao >= "
+        "'2025-01-01 00:00:00')"));
+    const QByteArray after = runOn(db(), FiguresPath::Automatic, year);
+    EXPECT_FALSE(db().figures().readDerived());
+    EXPECT_NE(db().figures().notice().indexOf(QStringLiteral("titulo_receber")), -1)
+        << db().figures().notice().toStdString();
+    EXPECT_NE(before, after);
+    EXPECT_EQ(after.toStdString(), runOn(db(), FiguresPath::Tables, year).toStdString());
+    EXPECT_NE(after, runOn(db(), FiguresPath::Derived, year)) << "the derived rows were left stale";
+
+    const QList<server::DerivedDifference> stale = server::checkDerived(sql, {2025, 1, 1}, {2025, 12, 31});
+    ASSERT_EQ(stale.size(), 1);
+    EXPECT_EQ(stale.first().table.toStdString(), "talmo_fin.dre_venda");
+    EXPECT_FALSE(stale.first().missing.isEmpty());
+    EXPECT_FALSE(stale.first().extra.isEmpty());
+    EXPECT_TRUE(server::checkDerived(sql, {2030, 1, 1}, {2030, 12, 31}).isEmpty()) << "nothing stale in 2030";
+    EXPECT_EQ(stale.size(), server::checkDerived(sql).size()) << "the check changes nothing";
+    // The same check for a site's administrator: the stale rows listed, exit 1.
+    QProcess check;
+    check.start(QCoreApplication::applicationDirPath() + QStringLiteral("/talmo-derivados"),
+                {QStringLiteral("--db"), db().url(), QStringLiteral("--verificar"), QStringLiteral("--inicio"),
+                 QStringLiteral("01/01/2025"), QStringLiteral("--fim"), QStringLiteral("31/12/2025")});
+    ASSERT_TRUE(check.waitForFinished(120000));
+    const QString report = QString::fromLocal8Bit(check.readAllStandardOutput());
+    EXPECT_EQ(check.exitCode(), 1) << report.toStdString() << check.readAllStandardError().toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("talmo_fin.dre_venda: "))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("Gatilhos ausentes ou desativados"))) << report.toStdString();
+
+    // Installing again puts the trigger back; the derived rows catch up once noted.
+    server::installSchema(sql, {});
+    EXPECT_TRUE(server::derivedState(sql).isEmpty());
+    db().exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL)"));
+    EXPECT_EQ(after.toStdString(), runOn(db(), FiguresPath::Automatic, year).toStdString());
+    EXPECT_TRUE(db().figures().readDerived());
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+}
+
+// A connection that may not write, with changes noted and not yet applied
+// (a read-only file, a hot standby): the right figures from the tables.
+TEST_P(DerivedPaths, AReadOnlyConnectionWithPendingNotesReadsTheTables) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    const RunParameters year = params(1, {2025, 1, 1}, {2025, 12, 31});
+    const QByteArray before = runOn(db(), FiguresPath::Automatic, year);
+    db().exec(QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + 1000 WHERE "
+                             "sequencial_titulo_receber = (SELECT MIN(sequencial_titulo_receber) FROM "
+                             "talmo_fin.dre_venda WHERE codigo_empresa = 1 AND data_emissao >= '2025-01-01 00:00:00')"));
+    const bool pg = db().isPostgres();
+    db().exec(pg ? QStringLiteral("SET default_transaction_read_only = on") : QStringLiteral("PRAGMA query_only = 1"));
+    const QByteArray readOnly = runOn(db(), FiguresPath::Automatic, year);
+    const bool readDerived = db().figures().readDerived();
+    const QString notice = db().figures().notice();
+    db().exec(pg ? QStringLiteral("SET default_transaction_read_only = off") : QStringLiteral("PRAGMA query_only = 0"));
+    EXPECT_FALSE(readDerived);
+    EXPECT_NE(notice.indexOf(QStringLiteral("somente leitura")), -1) << notice.toStdString();
+    EXPECT_NE(before, readOnly);
+    EXPECT_EQ(readOnly.toStdString(), runOn(db(), FiguresPath::Automatic, year).toStdString());
+    EXPECT_TRUE(db().figures().readDerived());
+}
+
+// Only the module's role may run the refresh (it runs with the owner's rights
+// and takes the refresh's turn): a login with no rights gets nothing.
+TEST_P(DerivedPaths, OnlyTheModulesRoleMayRefresh) {
+    if (!db().isPostgres())
+        GTEST_SKIP() << "SQLite has no roles";
+    db().exec(QStringLiteral(
+        "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'talmo_sem_direitos') THEN CREATE ROLE "
+        "talmo_sem_direitos NOLOGIN; END IF; END $$"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT has_function_privilege('talmo_sem_direitos', "
+                                          "'talmo.atualizar_derivados()', 'EXECUTE')")),
+              QStringLiteral("false"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT has_function_privilege('talmo_user', "
+                                          "'talmo.atualizar_derivados()', 'EXECUTE')")),
+              QStringLiteral("true"));
+}
+
+// Runs right after a change, beside writers. PostgreSQL: a writer with an open
+// transaction on a stock table, reports running, the writer then writes a
+// financial table and commits: nothing waits for the reports, nothing is
+// aborted. SQLite: four runs at once after a change all succeed, and a writer
+// inserting meanwhile keeps its row.
+TEST_P(DerivedPaths, RunsBesideWritersNeitherFailNorHoldThem) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        Writer outsider(db().url(), QStringLiteral("outsider"));
+        EXPECT_EQ(outsider.exec(QString::fromLatin1(kChangeASale)), QString());
+    }
+    Writer writer(db().url(), QStringLiteral("writer"));
+    const bool pg = db().isPostgres();
+    if (pg) {
+        EXPECT_EQ(writer.exec(QStringLiteral("BEGIN")), QString());
+        EXPECT_EQ(writer.exec(QStringLiteral("UPDATE talmo_mat.nota_entrada SET valor_total = valor_total + 1 WHERE "
+                                             "sequencial_nota_entrada = (SELECT MIN(sequencial_nota_entrada) FROM "
+                                             "talmo_mat.nota_entrada)")),
+                  QString());
+    }
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < (pg ? 2 : 4); ++i)
+        runs.push_back(startRun(db().url(), dir.filePath(QStringLiteral("f%1.json").arg(i))));
+    for (auto& run : runs)
+        EXPECT_TRUE(run->waitForStarted());
+    if (pg) {
+        EXPECT_EQ(writer.exec(QString::fromLatin1(kChangeASale)), QString());
+        EXPECT_EQ(writer.exec(QStringLiteral("COMMIT")), QString());
+    } else {
+        EXPECT_EQ(writer.exec(QStringLiteral(
+                      "INSERT INTO talmo_fin.movimento_bancario (sequencial_movimento_bancario, "
+                      "sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, "
+                      "codigo_objeto_custo, origem, data, valor) SELECT sequencial_movimento_bancario + 1000000, "
+                      "sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, "
+                      "codigo_objeto_custo, origem, data, valor FROM talmo_fin.movimento_bancario WHERE "
+                      "sequencial_movimento_bancario = (SELECT MIN(sequencial_movimento_bancario) FROM "
+                      "talmo_fin.movimento_bancario)")),
+                  QString());
+    }
+    for (auto& run : runs) {
+        ASSERT_TRUE(run->waitForFinished(120000));
+        EXPECT_EQ(run->exitCode(), 0) << run->readAllStandardError().toStdString();
+    }
+    if (!pg) {
+        EXPECT_EQ(scalar(db(), QStringLiteral("SELECT COUNT(*) FROM talmo_fin.movimento_bancario WHERE "
+                                              "sequencial_movimento_bancario > 1000000")),
+                  QStringLiteral("1"));
+    }
+    // Whatever the order, the derived rows end as a recomputation's.
+    const RunParameters year = params(1, {2025, 1, 1}, {2025, 12, 31});
+    EXPECT_EQ(runOn(db(), FiguresPath::Automatic, year).toStdString(),
+              runOn(db(), FiguresPath::Tables, year).toStdString());
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+}
+
+} // namespace
