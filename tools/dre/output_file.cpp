@@ -325,11 +325,6 @@ bool OutputFile::writeInPlace() {
     return ::close(fd) == 0 || failWith(errno);
 }
 
-bool OutputFile::commit() {
-    QString error;
-    return commitAll({this}, &error);
-}
-
 bool OutputFile::commitAll(const std::vector<OutputFile*>& outputs, QString* error) {
     for (OutputFile* out : outputs) {
         if (!out->finish()) {

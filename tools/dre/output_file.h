@@ -34,10 +34,8 @@ public:
 
     // Creates the temporary file or opens the target in place.
     bool begin();
-    // Writes out what is pending and puts the file in place.
-    bool commit();
-    // Marks the output as failed (the first reason is kept): commit() then
-    // leaves the target as it was.
+    // Marks the output as failed (the first reason is kept): commitAll()
+    // then leaves every target as it was.
     void setFailure(const QString& reason) { failWith(reason); }
     // "não foi possível gravar TARGET: REASON".
     QString errorText() const;
