@@ -207,9 +207,15 @@ TEST_P(DreCommand, BadArgumentsWriteNothing) {
     for (const auto& [what, arguments] : more) {
         const Outcome o = runDre(arguments);
         EXPECT_EQ(o.exitCode, 2) << what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(o.standardError.endsWith(QStringLiteral("usuário ESTAGIARIO pode consultar: nenhuma")))
+            << o.standardError.toStdString();
         EXPECT_EQ(o.standardError.count(u'\n'), 0) << what;
         EXPECT_FALSE(QFile::exists(output_)) << what;
     }
+    // The refusal lists the companies the window would offer.
+    const Outcome listed = runDre(args(QStringLiteral("3"), ok1, ok2));
+    EXPECT_TRUE(listed.standardError.endsWith(QStringLiteral("pode consultar: 1, 2, 120")))
+        << listed.standardError.toStdString();
     for (const auto& c : cases) {
         const Outcome o = runDre(c.arguments);
         EXPECT_EQ(o.exitCode, 2) << c.what;

@@ -171,14 +171,25 @@ talmo::income::layout::HeaderValues headerValues(const Arguments& args, talmo::d
     return header;
 }
 
-// Whether the company is one of the report window's list (the companies
-// the user may see).
-bool listedCompany(talmo::data::Query& companies, double company) {
+// The codes of the report window's company list (the companies the user
+// may see).
+QList<double> listedCompanies(talmo::data::Query& companies) {
     const int code = companies.field(QStringLiteral("CODIGO_EMPRESA")).index();
+    QList<double> codes;
     for (int row = 0; row < companies.recordCount(); ++row)
-        if (companies.valueAt(row, code).toDouble() == company)
-            return true;
-    return false;
+        codes << companies.valueAt(row, code).toDouble();
+    return codes;
+}
+
+QString refusedCompany(double company, const QList<double>& listed) {
+    QStringList codes;
+    for (double code : listed.mid(0, 20))
+        codes << QString::number(code, 'f', 0);
+    if (listed.size() > 20)
+        codes << QStringLiteral("...");
+    return QStringLiteral("a empresa %1 não está entre as que o usuário %2 pode consultar: %3")
+        .arg(QString::number(company, 'f', 0), talmo::shell::GetUsuarioBanco(),
+             codes.isEmpty() ? QStringLiteral("nenhuma") : codes.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -224,10 +235,9 @@ int main(int argc, char** argv) {
     };
     try {
         figures.openCompanies();
-        if (!listedCompany(figures.companies(), args->company))
-            return fail(BadArguments, QStringLiteral("a empresa %1 não está entre as que o usuário %2 pode consultar")
-                                          .arg(args->company)
-                                          .arg(shell::GetUsuarioBanco()));
+        const QList<double> listed = listedCompanies(figures.companies());
+        if (!listed.contains(args->company))
+            return fail(BadArguments, refusedCompany(args->company, listed));
         income::RunParameters p;
         p.company = args->company;
         p.periodStart = data::dayStart(args->periodStart);
