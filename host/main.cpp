@@ -114,10 +114,12 @@ int main(int argc, char** argv) {
             company = p.mid(eq + 1).trimmed();
         rows << p;
     }
-    bool companyOk = false;
-    const double companyCode = company.toDouble(&companyOk);
-    if (!companyOk)
-        die(QStringLiteral("DEFAULT COMPANY deve ser um número, recebeu '%1'").arg(company));
+    // Refused alike on both engines: "nan" or "1.5" would reach each server
+    // as something it reads its own way.
+    const std::optional<int> code = programs::companyCode(company);
+    if (!code)
+        die(QStringLiteral("DEFAULT COMPANY deve ser um código de empresa (número inteiro), recebeu '%1'").arg(company));
+    const double companyCode = *code;
     if (parser.isSet(QStringLiteral("language")))
         rows.prepend(QStringLiteral("LANGUAGE=") + parser.value(QStringLiteral("language")));
 

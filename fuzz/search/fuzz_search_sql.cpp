@@ -1,6 +1,7 @@
 // libFuzzer target: the title click's statement rewrite and the filter's
 // comparison part. Neither may crash; the rewrite keeps the statement's head
-// and its condition text; Predicado gives one operator and one literal.
+// and its condition text; Predicado gives one operator and one value that
+// reads alike whether or not backslashes escape in literals.
 #include "framework/search/search_sql.h"
 
 #include <cstddef>
@@ -16,18 +17,38 @@ void check(bool ok) {
         std::abort();
 }
 
-// Whether text is exactly one SQL string literal: quotes inside are doubled.
-bool oneLiteral(const QString& text) {
-    if (text.size() < 2 || text.front() != u'\'' || text.back() != u'\'')
-        return false;
-    for (qsizetype i = 1; i < text.size() - 1; ++i) {
-        if (text.at(i) != u'\'')
-            continue;
-        if (i + 1 >= text.size() - 1 || text.at(i + 1) != u'\'')
+// Whether text is one literal, or literals joined by chr(92) in parentheses,
+// read as the standard reads them.
+bool joinedLiterals(QString text) {
+    const bool parenthesised = text.startsWith(u'(') && text.endsWith(u')');
+    if (parenthesised)
+        text = text.mid(1, text.size() - 2);
+    const QString joint = QStringLiteral(" || chr(92) || ");
+    int literals = 0;
+    qsizetype i = 0;
+    for (;;) {
+        if (i >= text.size() || text.at(i) != u'\'')
             return false;
-        ++i;
+        qsizetype j = i + 1;
+        for (;; ++j) {
+            if (j >= text.size() || text.at(j) == u'\\' || text.at(j) == QChar(u'\0'))
+                return false;
+            if (text.at(j) != u'\'')
+                continue;
+            if (j + 1 < text.size() && text.at(j + 1) == u'\'') {
+                ++j;
+                continue;
+            }
+            break;
+        }
+        ++literals;
+        i = j + 1;
+        if (i == text.size())
+            return parenthesised == (literals > 1);
+        if (QStringView(text).mid(i, joint.size()) != joint)
+            return false;
+        i += joint.size();
     }
-    return !text.contains(QChar(u'\0'));
 }
 
 void rewrite(const QString& statement, const QString& field) {
@@ -56,7 +77,12 @@ void predicate(const QString& op, const QString& value) {
     const QString head = p.left(blank);
     static const QStringList heads{"LIKE", "=", "<", "<=", ">", ">=", "<>"};
     check(heads.contains(head));
-    check(oneLiteral(p.mid(blank + 1, p.size() - blank - 2)));
+    QString compared = p.mid(blank + 1, p.size() - blank - 2);
+    if (head == QLatin1String("LIKE")) {
+        check(compared.endsWith(QStringLiteral(" ESCAPE '!'")));
+        compared.chop(11);
+    }
+    check(joinedLiterals(compared));
 }
 
 } // namespace

@@ -74,11 +74,31 @@ void attach(QSqlDatabase& db, const QString& file, const QString& schema) {
         fail(QStringLiteral("attach ") + schema, query.lastError());
 }
 
+// SQLite reads a file only when a statement needs it: a file that is no
+// database would fail later, as an attachment's "file is not a database".
+void checkDatabaseFile(QSqlDatabase& db, const QString& schema, const QString& file) {
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("select count(*) from %1.sqlite_master").arg(schema)))
+        return;
+    const QSqlError error = query.lastError();
+    if (error.nativeErrorCode() == QString::number(SQLITE_NOTADB))
+        throw DatabaseError(QStringLiteral("O arquivo %1 não é um banco de dados SQLite").arg(file),
+                            error.nativeErrorCode());
+    throw data::toDatabaseError(error, query.lastQuery());
+}
+
 void prepareSqlite(QSqlDatabase& db) {
     const QHash<QString, QString> attached = attachedDatabases(db);
     if (attached.contains(QStringLiteral("talmo")))
         return;
     const QString mainFile = attached.value(QStringLiteral("main"));
+    if (!mainFile.isEmpty())
+        checkDatabaseFile(db, QStringLiteral("main"), mainFile);
+    // A database that has its objects has them in every schema file: an empty
+    // one lost its contents (a new database starts with every file empty).
+    bool installed = false;
+    for (const QString& schema : detail::persistentSchemas())
+        installed = installed || (!mainFile.isEmpty() && QFileInfo(sqliteSchemaFile(mainFile, schema)).size() > 0);
     for (const QString& schema : detail::persistentSchemas()) {
         if (attached.contains(schema))
             continue;
@@ -91,7 +111,10 @@ void prepareSqlite(QSqlDatabase& db) {
         const QString file = sqliteSchemaFile(mainFile, schema);
         if (!QFileInfo(file).isFile())
             throw DatabaseError(QStringLiteral("Falta o arquivo do esquema %1 do banco: %2").arg(schema, file));
+        if (installed && QFileInfo(file).size() == 0)
+            throw DatabaseError(QStringLiteral("O arquivo do esquema %1 do banco está vazio: %2").arg(schema, file));
         attach(db, file, schema);
+        checkDatabaseFile(db, schema, file);
     }
     attach(db, QStringLiteral(":memory:"), QStringLiteral("talmo"));
     // LIKE compares case as the other engine does ('*bde*' is not '*BDE*').

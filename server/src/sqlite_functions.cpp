@@ -303,6 +303,22 @@ void dividir(sqlite3_context* context, int, sqlite3_value** argv) {
     sqlite3_result_double(context, *dividend / *divisor);
 }
 
+// PostgreSQL's chr(code): the character of a Unicode code point.
+void chr(sqlite3_context* context, int, sqlite3_value** argv) {
+    if (isNull(argv[0])) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const sqlite3_int64 code = sqlite3_value_int64(argv[0]);
+    if (code <= 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        resultError(context, QStringLiteral("requested character is not valid: %1").arg(code));
+        return;
+    }
+    const char32_t point = char32_t(code);
+    const QByteArray utf8 = QString::fromUcs4(&point, 1).toUtf8();
+    sqlite3_result_text(context, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
 void toNumberStrict(sqlite3_context* context, int, sqlite3_value** argv) {
     switch (sqlite3_value_type(argv[0])) {
     case SQLITE_NULL:
@@ -417,6 +433,7 @@ const FunctionEntry kFunctions[] = {
     {"pkg_erro_mensagem_erro", 1, kSchema, mensagemErro},
     {"dividir", 2, kPure, dividir},
     {"to_number_strict", 1, kPure, toNumberStrict},
+    {"chr", 1, kPure, chr},
     {"registra_pendencia_contabil", 6, kDirect, registraPendencia},
     {"pkg_inconsistencia_contabil_grava_inconsistencia", 0, kDirect, gravaInconsistencia},
     {"pkg_inconsistencia_contabil_zera_inconsistencia", 0, kDirect, zeraInconsistencia},

@@ -1,5 +1,7 @@
 // talmo-dre: arguments, exit status and the JSON it writes.
+#include "data/connection.h"
 #include "figures/income_figures.h"
+#include "talmo/server/server.h"
 #include "income_db.h"
 #include "workbook_reader.h"
 
@@ -13,13 +15,18 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace talmo::income::test;
 
@@ -182,8 +189,33 @@ TEST_P(DreCommand, BadArgumentsWriteNothing) {
         {"empty workbook path", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xlsx") << QString()},
         {"workbook and JSON to one file", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xlsx") << output_},
         {"unknown option", args(QStringLiteral("1"), ok1, ok2) << QStringLiteral("--xml")},
+        // Only the companies the report window lists, by whole codes.
+        {"company the user may not see", args(QStringLiteral("3"), ok1, ok2)},
+        {"company not in the list", args(QStringLiteral("0"), ok1, ok2)},
+        {"fractional company", args(QStringLiteral("1.5"), ok1, ok2)},
+        {"company just under one", args(QStringLiteral("0.9999999"), ok1, ok2)},
+        {"company as an exponent", args(QStringLiteral("1e0"), ok1, ok2)},
+        {"company nan", args(QStringLiteral("nan"), ok1, ok2)},
     };
+    std::vector<std::pair<const char*, QStringList>> more;
+    if (!db().isPostgres()) {
+        QStringList a = args(QStringLiteral("1"), ok1, ok2);
+        a[1] += QStringLiteral("?user=ESTAGIARIO"); // a user with no company
+        more.emplace_back("user with no company", a);
+    }
     db().exec(QString::fromUtf8(kVenda));
+    for (const auto& [what, arguments] : more) {
+        const Outcome o = runDre(arguments);
+        EXPECT_EQ(o.exitCode, 2) << what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(o.standardError.endsWith(QStringLiteral("usuário ESTAGIARIO pode consultar: nenhuma")))
+            << o.standardError.toStdString();
+        EXPECT_EQ(o.standardError.count(u'\n'), 0) << what;
+        EXPECT_FALSE(QFile::exists(output_)) << what;
+    }
+    // The refusal lists the companies the window would offer.
+    const Outcome listed = runDre(args(QStringLiteral("3"), ok1, ok2));
+    EXPECT_TRUE(listed.standardError.endsWith(QStringLiteral("pode consultar: 1, 2, 120")))
+        << listed.standardError.toStdString();
     for (const auto& c : cases) {
         const Outcome o = runDre(c.arguments);
         EXPECT_EQ(o.exitCode, 2) << c.what;
@@ -334,4 +366,178 @@ TEST_P(DreCommand, WorkbookHoldsTheValuesOfTheJson) {
         }
     }
     EXPECT_GT(values, 20);
+}
+
+namespace {
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// A run replaces every output it was asked for or none: whichever output
+// cannot be written (a missing folder, a file no one may write), the others
+// keep their old contents and no temporary file stays behind.
+TEST_P(DreCommand, OutputsAreReplacedAllOrNone) {
+    db().exec(QString::fromUtf8(kVenda));
+    const QStringList options{QStringLiteral("--json"), QStringLiteral("--pdf"), QStringLiteral("--xlsx")};
+    const QByteArray old = "o arquivo anterior\n";
+    const struct {
+        const char* what;
+        const char* reason;
+    } faults[] = {
+        {"missing folder", "No such file or directory"},
+        {"read-only file", "Permission denied"},
+    };
+    for (const auto& fault : faults) {
+        for (int broken = 0; broken < options.size(); ++broken) {
+            QStringList a = writing(options[0], QString()).mid(0, 8);
+            QStringList targets;
+            for (int i = 0; i < options.size(); ++i) {
+                QString target = dir_.filePath(QStringLiteral("anterior%1.out").arg(i));
+                put(target, old);
+                ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+                if (i == broken && std::strcmp(fault.what, "missing folder") == 0) {
+                    target = dir_.filePath(QStringLiteral("nada/saida.out"));
+                } else if (i == broken) {
+                    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+                }
+                targets << target;
+                a << options[i] << target;
+            }
+            const std::string what = std::string(fault.what) + " in " + options[broken].toStdString();
+            const Outcome o = runDre(a);
+            EXPECT_EQ(o.exitCode, 4) << what << ": " << o.standardError.toStdString();
+            EXPECT_EQ(o.standardError, QStringLiteral("talmo-dre: não foi possível gravar %1: %2")
+                                           .arg(targets[broken], QString::fromLatin1(fault.reason)))
+                << what;
+            for (const QString& target : targets) {
+                if (QFile::exists(target)) {
+                    EXPECT_EQ(contents(target), old) << what << ": " << target.toStdString();
+                }
+            }
+            EXPECT_EQ(modeOf(dir_.filePath(QStringLiteral("anterior%1.out").arg(broken))),
+                      std::strcmp(fault.what, "read-only file") == 0 ? 0444u : 0600u)
+                << what;
+            EXPECT_EQ(leftovers(dir_.path()), QStringList()) << what;
+            for (int i = 0; i < options.size(); ++i)
+                QFile::setPermissions(dir_.filePath(QStringLiteral("anterior%1.out").arg(i)),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+    }
+    // All written: each output whole in its file.
+    QStringList a = writing(options[0], QString()).mid(0, 8);
+    for (int i = 0; i < options.size(); ++i)
+        a << options[i] << dir_.filePath(QStringLiteral("anterior%1.out").arg(i));
+    const Outcome o = runDre(a);
+    ASSERT_EQ(o.exitCode, 0) << o.standardError.toStdString();
+    for (int i = 0; i < options.size(); ++i) {
+        EXPECT_TRUE(wholeOutput(options[i], contents(dir_.filePath(QStringLiteral("anterior%1.out").arg(i)))))
+            << options[i].toStdString();
+    }
+}
+
+// Two outputs that reach one file are refused before anything is written,
+// however the second names it; a dangling link is written through, and
+// stays a link.
+TEST_P(DreCommand, OneFileOneOutputAndLinksStayLinks) {
+    db().exec(QString::fromUtf8(kVenda));
+    const QString a = dir_.filePath(QStringLiteral("a.out"));
+    const QString hard = dir_.filePath(QStringLiteral("duro.out"));
+    const QString soft = dir_.filePath(QStringLiteral("atalho.out"));
+    const QString dangling = dir_.filePath(QStringLiteral("solto.out"));
+    const QString absent = dir_.filePath(QStringLiteral("ainda-nao.out"));
+    ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("sub")));
+    put(a, "antigo");
+    ASSERT_EQ(::link(QFile::encodeName(a).constData(), QFile::encodeName(hard).constData()), 0);
+    ASSERT_TRUE(QFile::link(a, soft));
+    ASSERT_TRUE(QFile::link(absent, dangling));
+    const struct {
+        const char* what;
+        QString first, second;
+    } cases[] = {
+        {"symbolic link", a, soft},
+        {"hard link", a, hard},
+        {"another spelling", a, dir_.filePath(QStringLiteral("sub/../a.out"))},
+        {"another spelling of a new file", absent, dir_.path() + QStringLiteral("/./ainda-nao.out")},
+        {"a dangling link and the file it names", dangling, absent},
+    };
+    for (const auto& c : cases) {
+        QStringList args = writing(QStringLiteral("--json"), c.first);
+        args << QStringLiteral("--pdf") << c.second;
+        const Outcome o = runDre(args);
+        EXPECT_EQ(o.exitCode, 2) << c.what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(o.standardError.contains(QStringLiteral("não podem ir para o mesmo destino"))) << c.what;
+        EXPECT_EQ(contents(a), QByteArray("antigo")) << c.what;
+        EXPECT_FALSE(QFile::exists(absent)) << c.what;
+    }
+
+    const Outcome o = runDre(writing(QStringLiteral("--json"), dangling));
+    ASSERT_EQ(o.exitCode, 0) << o.standardError.toStdString();
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_TRUE(wholeOutput(QStringLiteral("--json"), contents(absent)));
+    EXPECT_EQ(leftovers(dir_.path()), QStringList());
+}
+
+// Another session's lock outlasting the wait is the server's answer on both
+// engines (exit 4), whether opening or the first statement meets it.
+TEST_P(DreCommand, ALockOfAnotherSessionExitsWithFour) {
+    db().exec(QString::fromUtf8(kVenda));
+    auto holder = talmo::data::Connection::open(db().url());
+    if (db().isPostgres()) {
+        holder->exec(QStringLiteral("set idle_in_transaction_session_timeout = '60s'"));
+        holder->exec(QStringLiteral("begin"));
+        holder->exec(QStringLiteral("lock table talmo_fis.empresa in access exclusive mode"));
+    } else {
+        holder->exec(QStringLiteral("begin exclusive"));
+    }
+    qputenv("TALMO_LOCK_TIMEOUT", "0.3");
+    const Outcome o = runDre(args(QStringLiteral("1"), QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025")));
+    qunsetenv("TALMO_LOCK_TIMEOUT");
+    holder->exec(QStringLiteral("rollback"));
+    EXPECT_EQ(o.exitCode, 4) << o.standardError.toStdString();
+    EXPECT_TRUE(o.standardError.contains(QStringLiteral("outra sessão está bloqueando"))) << o.standardError.toStdString();
+    EXPECT_EQ(o.standardError.count(u'\n'), 0);
+    EXPECT_FALSE(QFile::exists(output_));
+}
+
+// A file that is no database, and a schema file that lost its contents, are
+// named in the one line: not an attachment's error.
+TEST_P(DreCommand, NotADatabaseAndAnEmptySchemaFileAreNamed) {
+    if (db().isPostgres())
+        GTEST_SKIP() << "files of an SQLite database";
+    const QString text = dir_.filePath(QStringLiteral("texto.sqlite"));
+    put(text, "isto não é um banco\n");
+    const QString base = dir_.filePath(QStringLiteral("copia.sqlite"));
+    talmo::server::createDatabase(QStringLiteral("sqlite:") + base);
+    {
+        const QString name = QStringLiteral("dre_copia");
+        {
+            QSqlDatabase copy = talmo::server::openUrl(QStringLiteral("sqlite:") + base, name);
+            talmo::server::installSchema(copy, {QStringLiteral("SENHA0DA0COPIA0000000000000001")});
+            copy.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+    const QString schema = talmo::server::sqliteSchemaFile(base, QStringLiteral("talmo_mat"));
+    ASSERT_TRUE(QFile::resize(schema, 0));
+    const struct {
+        const char* what;
+        QString url;
+        QString expected;
+    } cases[] = {
+        {"text file", QStringLiteral("sqlite:") + text, QStringLiteral("O arquivo %1 não é um banco de dados SQLite").arg(text)},
+        {"empty schema file", QStringLiteral("sqlite:") + base,
+         QStringLiteral("O arquivo do esquema talmo_mat do banco está vazio: %1").arg(schema)},
+    };
+    for (const auto& c : cases) {
+        QStringList a = args(QStringLiteral("1"), QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"));
+        a[1] = c.url;
+        const Outcome o = runDre(a);
+        EXPECT_EQ(o.exitCode, 2) << c.what << ": " << o.standardError.toStdString();
+        EXPECT_TRUE(o.standardError.endsWith(c.expected)) << c.what << ": " << o.standardError.toStdString();
+        EXPECT_EQ(o.standardError.count(u'\n'), 0) << c.what;
+    }
 }

@@ -10,6 +10,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,13 +35,18 @@ QString brazilian(double v) {
     return (v < 0 ? QStringLiteral("-") : QString()) + whole + u',' + s.mid(s.indexOf(u'.') + 1);
 }
 
-// The demo year on a new database of the engine.
+// The demo year on a new database of the engine; the user of its URL may
+// see company 1, as talmo-dre requires.
 void loadDemo(const talmo::test::ScratchDatabase& scratch) {
     talmo::server::createDatabase(scratch.url());
     {
         QSqlDatabase db = talmo::server::openUrl(scratch.url(), QStringLiteral("layout_dre_demo"));
         talmo::server::installSchema(db, {QStringLiteral("senha-de-teste")});
         talmo::income::demo::populate(db, {});
+        QSqlQuery grant(db);
+        ASSERT_TRUE(grant.exec(QStringLiteral("insert into talmo_adm.usuario_empresa (usuario, codigo_empresa) "
+                                              "select usuario_banco(), 1 from talmo.dual")))
+            << grant.lastError().text().toStdString();
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("layout_dre_demo"));

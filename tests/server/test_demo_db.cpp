@@ -4,6 +4,7 @@
 #include "test_databases.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -197,7 +198,8 @@ int setRole(const QString& url, const QString& password) {
 
 // A new database without a configured password gets a random one, kept
 // beside it for its owner only; later runs leave it alone unless told to
-// change it, and then take the new one from standard input.
+// change it, and then take the new one from standard input and remove the
+// file of the old one.
 TEST_P(DemoDatabase, RolePasswordIsMadeOnceAndChangedOnlyOnRequest) {
     ScratchDatabase scratch(GetParam());
     TALMO_REQUIRE_DB(scratch);
@@ -233,6 +235,7 @@ TEST_P(DemoDatabase, RolePasswordIsMadeOnceAndChangedOnlyOnRequest) {
     ASSERT_EQ(changed.exitCode, 0) << changed.output.toStdString();
     EXPECT_EQ(setRole(scratch.url(), QStringLiteral("NOVA0SENHA")), 1);
     EXPECT_EQ(setRole(scratch.url(), password), 0);
+    EXPECT_FALSE(QFileInfo::exists(file)) << "the old password's file is gone";
 }
 
 // A PostgreSQL server that accepts the connection but never answers: the

@@ -442,6 +442,40 @@ TEST_P(ServerObjects, DivisionAndNumberConversionFailLoudly) {
     }
 }
 
+// Every session reads '...' as the standard says even where the database
+// says otherwise; the server functions and a backslash written as chr(92)
+// between literals read alike when a session does take backslashes as
+// escapes.
+TEST_P(ServerObjects, LiteralsReadAlikeWhateverTheBackslashSetting) {
+    if (postgres()) {
+        auto admin = session();
+        admin->exec(QStringLiteral("alter database \"%1\" set standard_conforming_strings = off")
+                        .arg(admin->scalar(QStringLiteral("select current_database()")).toString()));
+        EXPECT_EQ(session()->scalar(QStringLiteral("show standard_conforming_strings")).toString().toStdString(), "on");
+    }
+    auto s = session();
+    if (postgres())
+        s->exec(QStringLiteral("set standard_conforming_strings = off"));
+    const struct {
+        const char* sql;
+        QVariant expected;
+    } cases[] = {
+        {"select to_number_strict(' 12 ') from dual", 12},
+        {"select to_number_strict('-1.5e1') from dual", -15},
+        {"select pkg_erro_mensagem_erro('  falha   sem\tnome') from dual", ": falha sem nome"},
+        {"select ('a' || chr(92) || '''; delete from dual; --') from dual", R"(a\'; delete from dual; --)"},
+        {"select ('' || chr(92) || '') from dual", R"(\)"},
+    };
+    for (const auto& c : cases) {
+        const QVariant value = s->scalar(QString::fromUtf8(c.sql));
+        if (c.expected.typeId() == QMetaType::Int)
+            EXPECT_DOUBLE_EQ(value.toDouble(), c.expected.toDouble()) << c.sql;
+        else // the message's head is the server's own
+            EXPECT_TRUE(value.toString().endsWith(c.expected.toString())) << c.sql << ": " << value.toString().toStdString();
+    }
+    EXPECT_EQ(s->scalar(QStringLiteral("select count(*) from dual")).toInt(), 1);
+}
+
 // --- role -----------------------------------------------------------------
 
 TEST_P(ServerObjects, RolePasswordIsCheckedAgainstAStoredHash) {

@@ -105,6 +105,11 @@ TEST_P(HostProgram, RunsWithoutDisplayAndRefusesWhatItCannotDo) {
         {"CR in a name", db + QStringList{"--no-window", "--param", "X\rLANGUAGE=3"}},
         {"line break in the language", db + QStringList{"--no-window", "--language", "1\r\nX=2"}},
         {"missing database", {"--db", "sqlite:" + QDir::temp().filePath("talmo-nada/nada.sqlite"), "--no-window"}},
+        // A company code is a whole number, refused alike on both engines.
+        {"DEFAULT COMPANY nan", db + QStringList{"--no-window", "--param", "DEFAULT COMPANY=nan"}},
+        {"DEFAULT COMPANY inf", db + QStringList{"--no-window", "--param", "DEFAULT COMPANY=-inf"}},
+        {"DEFAULT COMPANY 1.5", db + QStringList{"--no-window", "--param", "DEFAULT COMPANY=1.5"}},
+        {"DEFAULT COMPANY 1e20", db + QStringList{"--no-window", "--param", "DEFAULT COMPANY=1e20"}},
     };
     for (const auto& c : refused) {
         const Outcome r = run("talmo-host", c.arguments);

@@ -1,7 +1,10 @@
 #include "command_line.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace talmo::programs {
 
@@ -24,6 +27,34 @@ void quietQtMessages() {
 void printError(const char* program, const QString& message) {
     std::fprintf(stderr, "%s: %s\n", program, message.simplified().toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+QuietStandardError::QuietStandardError() {
+    if (qEnvironmentVariable("TALMO_DEBUG") == QLatin1String("1"))
+        return;
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0)
+        ::dup2(null, STDERR_FILENO);
+    if (null >= 0)
+        ::close(null);
+}
+
+QuietStandardError::~QuietStandardError() {
+    std::fflush(stderr);
+    if (saved_ >= 0) {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+}
+
+std::optional<int> companyCode(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString code = text.trimmed();
+    bool ok = false;
+    const int value = whole.match(code).hasMatch() ? code.toInt(&ok) : 0;
+    return ok ? std::optional<int>(value) : std::nullopt;
 }
 
 QStringList arguments(int argc, char** argv) {

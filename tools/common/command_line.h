@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace talmo::programs {
 
@@ -15,6 +16,25 @@ void quietQtMessages();
 
 // "PROGRAM: MESSAGE" on one line of standard error.
 void printError(const char* program, const QString& message);
+
+// Standard error pointed at /dev/null for a scope, around a library that
+// prints its failures as well as returning them. Only in a program's own
+// single thread: inside a host it would swallow other threads' output.
+class QuietStandardError {
+public:
+    QuietStandardError();
+    ~QuietStandardError();
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// A company code as a program takes it: a whole number (blanks around it
+// allowed) in the server's 32-bit range. "1.5", "nan" or "1e20" would reach
+// the server as something each engine reads its own way.
+std::optional<int> companyCode(const QString& text);
 
 // The arguments as Qt reads them, without an application object.
 QStringList arguments(int argc, char** argv);

@@ -8,7 +8,8 @@
 // database (SQLite: FILE.role_password) or as DATABASE.role_password in
 // --pasta-senha (default: the current folder). An existing database keeps its
 // password unless --definir-senha is given: the new one is read from standard
-// input. A password never comes from the command line, where ps shows it.
+// input, and the file of the old password is removed. A password never comes
+// from the command line, where ps shows it.
 #include "command_line.h"
 #include "demo_data.h"
 #include "income_demo.h"
@@ -163,8 +164,16 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
             if (!writtenFile.isEmpty())
                 std::printf("Senha da função TALMO_USER gravada em %s (legível só pelo dono).\n",
                             qPrintable(writtenFile));
-            else if (choice.replace)
+            else if (choice.replace) {
                 std::printf("Senha da função TALMO_USER trocada.\n");
+                // The file this tool wrote holds the old password, which opens
+                // nothing any more: it goes (a link or anything else stays).
+                const QString old = passwordFileFor(url, choice.folder);
+                struct stat st {};
+                if (::lstat(QFile::encodeName(old).constData(), &st) == 0 && S_ISREG(st.st_mode)
+                    && ::unlink(QFile::encodeName(old).constData()) == 0)
+                    std::printf("Arquivo da senha anterior removido: %s\n", qPrintable(old));
+            }
             const talmo::demo::DemoSummary summary = talmo::demo::loadDemoData(db);
             std::printf("Esquema instalado e dados de demonstração carregados.\n");
             std::printf("Empresas: %d\nUsuário desta conexão: %s\nPermissões por usuário:\n", summary.companies,

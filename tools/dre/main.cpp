@@ -6,9 +6,12 @@
 // --pdf writes the report itself (layout of the report window) without a
 // display; --xlsx the figures as a workbook (see figures_xlsx.h). Each
 // output is complete or absent (see output_file.h).
-// Exit status: 0 written; 2 bad arguments or unreachable database (nothing
-// written); 3 no data for the period (the report's message on stderr);
-// 4 a statement the server rejected or an output that could not be written.
+// The company is one of those the report window lists for the user.
+// Exit status: 0 written; 2 bad arguments, a company the user may not see,
+// two outputs to one file or unreachable database (nothing written); 3 no
+// data for the period (the report's message on stderr); 4 a statement the
+// server rejected, another session's lock outlasting the wait, or an output
+// that could not be written (nothing replaced).
 #include "app/exceptions.h"
 #include "command_line.h"
 #include "data/connection.h"
@@ -27,7 +30,9 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -106,14 +111,14 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
             return std::nullopt;
         }
     }
+    // Two outputs that reach one file (a link, another spelling) would
+    // leave only the last one written.
     for (int i = 0; i < 3; ++i) {
         for (int j = i + 1; j < 3; ++j) {
             if (!parser.isSet(*outputs[i]) || !parser.isSet(*outputs[j]))
                 continue;
             const QString a = parser.value(*outputs[i]), b = parser.value(*outputs[j]);
-            if (a == b
-                || (a != QLatin1String("-") && b != QLatin1String("-")
-                    && QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath())) {
+            if (talmo::dre::outputIdentity(a) == talmo::dre::outputIdentity(b)) {
                 *error = QStringLiteral("--%1 e --%2 não podem ir para o mesmo destino: ")
                              .arg(outputs[i]->names().first(), outputs[j]->names().first())
                          + a;
@@ -123,10 +128,12 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     }
     Arguments a;
     a.db = parser.value(db);
-    bool ok = false;
-    a.company = parser.value(company).trimmed().toDouble(&ok);
-    if (!ok) {
-        *error = QStringLiteral("--empresa não é um número: ") + parser.value(company);
+    // "1.5" would reach the statements as a number the server rounds, and
+    // the header would find no company.
+    const std::optional<int> code = talmo::programs::companyCode(parser.value(company));
+    a.company = code.value_or(0);
+    if (!code) {
+        *error = QStringLiteral("--empresa não é um código de empresa (número inteiro): ") + parser.value(company);
         return std::nullopt;
     }
     const auto date = [&](const QCommandLineOption& option, QDate* out) {
@@ -164,13 +171,25 @@ talmo::income::layout::HeaderValues headerValues(const Arguments& args, talmo::d
     return header;
 }
 
-bool write(const QString& target, const QByteArray& bytes, QString* error) {
-    talmo::dre::OutputFile out(target);
-    if (!out.begin() || out.write(bytes) != bytes.size() || !out.commit()) {
-        *error = out.errorText();
-        return false;
-    }
-    return true;
+// The codes of the report window's company list (the companies the user
+// may see).
+QList<double> listedCompanies(talmo::data::Query& companies) {
+    const int code = companies.field(QStringLiteral("CODIGO_EMPRESA")).index();
+    QList<double> codes;
+    for (int row = 0; row < companies.recordCount(); ++row)
+        codes << companies.valueAt(row, code).toDouble();
+    return codes;
+}
+
+QString refusedCompany(double company, const QList<double>& listed) {
+    QStringList codes;
+    for (double code : listed.mid(0, 20))
+        codes << QString::number(code, 'f', 0);
+    if (listed.size() > 20)
+        codes << QStringLiteral("...");
+    return QStringLiteral("a empresa %1 não está entre as que o usuário %2 pode consultar: %3")
+        .arg(QString::number(company, 'f', 0), talmo::shell::GetUsuarioBanco(),
+             codes.isEmpty() ? QStringLiteral("nenhuma") : codes.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -192,6 +211,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<data::Connection> connection;
     try {
         connection = data::Connection::open(args->db);
+    } catch (const DatabaseError& e) {
+        // Another session's lock is the server's answer, as it is on
+        // PostgreSQL, where the first statement meets it.
+        return fail(data::isLockTimeout(e.code()) ? ServerError : BadArguments,
+                    QStringLiteral("não foi possível abrir o banco: ") + e.message());
     } catch (const std::exception& e) {
         return fail(BadArguments, QStringLiteral("não foi possível abrir o banco: ") + QString::fromUtf8(e.what()));
     }
@@ -200,9 +224,20 @@ int main(int argc, char** argv) {
     database.setHandle(connection.get());
 
     income::IncomeFigures figures;
-    QByteArray json;
+    std::vector<std::unique_ptr<dre::OutputFile>> outputs;
+    // Every output is begun before any is written, and all are put in place
+    // together: a run replaces every file it was asked for or none.
+    auto output = [&](const QString& target) -> dre::OutputFile* {
+        if (target.isEmpty())
+            return nullptr;
+        outputs.push_back(std::make_unique<dre::OutputFile>(target));
+        return outputs.back().get();
+    };
     try {
         figures.openCompanies();
+        const QList<double> listed = listedCompanies(figures.companies());
+        if (!listed.contains(args->company))
+            return fail(BadArguments, refusedCompany(args->company, listed));
         income::RunParameters p;
         p.company = args->company;
         p.periodStart = data::dayStart(args->periodStart);
@@ -214,38 +249,42 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "talmo-dre: %s\n", figures.notice().toLocal8Bit().constData());
         if (!any)
             return fail(NoData, income::noDataMessage());
-        if (!args->json.isEmpty())
-            json = income::figuresJson(figures);
-        if (!args->pdf.isEmpty()) {
+        dre::OutputFile* jsonOut = output(args->json);
+        dre::OutputFile* pdfOut = output(args->pdf);
+        dre::OutputFile* xlsxOut = output(args->xlsx);
+        for (const auto& out : outputs)
+            if (!out->begin())
+                return fail(WriteFailed, out->errorText());
+        if (jsonOut) {
+            const QByteArray bytes = income::figuresJson(figures);
+            if (jsonOut->write(bytes) != bytes.size())
+                jsonOut->setFailure(QStringLiteral("a gravação foi interrompida"));
+        }
+        if (pdfOut) {
             const income::layout::HeaderValues header = headerValues(*args, figures.companies());
             const income::layout::Datasets datasets{&figures.stockAndSales(), &figures.expenses(),
                                                     &figures.grossProfit(), &figures.netProfit()};
-            dre::OutputFile out(args->pdf);
-            if (!out.begin())
-                return fail(WriteFailed, out.errorText());
-            if (!income::layout::writePdf(datasets, header, args->byCostObject, &out))
-                out.setFailure(QStringLiteral("o relatório não pôde ser gerado"));
-            if (!out.commit())
-                return fail(WriteFailed, out.errorText());
+            if (!income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
+                pdfOut->setFailure(QStringLiteral("o relatório não pôde ser gerado"));
         }
-        if (!args->xlsx.isEmpty()) {
-            dre::OutputFile out(args->xlsx);
-            if (!out.begin())
-                return fail(WriteFailed, out.errorText());
+        if (xlsxOut) {
+            // The library prints its failures too; ours is the one line.
+            const programs::QuietStandardError quiet;
             try {
                 xlsx::SpreadsheetWriter workbook;
                 dre::writeFiguresWorkbook(figures, workbook);
-                workbook.saveTo(&out);
+                workbook.saveTo(xlsxOut);
             } catch (const xlsx::WriteFailure& f) {
-                out.setFailure(f.reason());
+                xlsxOut->setFailure(f.reason());
             }
-            if (!out.commit())
-                return fail(WriteFailed, out.errorText());
         }
     } catch (const std::exception& e) {
         return fail(ServerError, QString::fromUtf8(e.what()));
     }
-    if (!args->json.isEmpty() && !write(args->json, json, &error))
-        return fail(ServerError, error);
+    std::vector<dre::OutputFile*> all;
+    for (const auto& out : outputs)
+        all.push_back(out.get());
+    if (!dre::OutputFile::commitAll(all, &error))
+        return fail(WriteFailed, error);
     return Ok;
 }

@@ -18,22 +18,25 @@ namespace {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
-// The temporary file being written, for the signal handler: a fixed buffer,
+// The temporary files being written, for the signal handler: fixed buffers,
 // so the handler only reads memory and calls unlink.
-char g_temporary[PATH_MAX];
-volatile std::sig_atomic_t g_temporaryActive = 0;
+constexpr int kSlots = 8;
+char g_temporary[kSlots][PATH_MAX];
+volatile std::sig_atomic_t g_temporaryActive[kSlots] = {};
 
 extern "C" void removeTemporaryAndDie(int signal) {
-    if (g_temporaryActive)
-        ::unlink(g_temporary);
+    for (int i = 0; i < kSlots; ++i)
+        if (g_temporaryActive[i])
+            ::unlink(g_temporary[i]);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
 
 const int kFatalSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-// Signals held while the temporary file is made or renamed, so it is
-// never left behind unknown to the handler.
+// Signals held while a temporary file is made, renamed or removed, and while
+// a group of outputs is put in place, so that neither a temporary file is
+// left behind unknown to the handler nor a group is put in place half.
 class HoldSignals {
 public:
     HoldSignals() {
@@ -44,15 +47,56 @@ public:
         sigprocmask(SIG_BLOCK, &set, &old_);
     }
     ~HoldSignals() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    HoldSignals(const HoldSignals&) = delete;
+    HoldSignals& operator=(const HoldSignals&) = delete;
 
 private:
     sigset_t old_;
 };
 
+// Called with the signals held.
+void forgetTemporary(const QByteArray& path) {
+    for (int i = 0; i < kSlots; ++i)
+        if (g_temporaryActive[i] && path == g_temporary[i])
+            g_temporaryActive[i] = 0;
+}
+
 mode_t newFileMode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
+}
+
+QByteArray folderOf(const QByteArray& path) {
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+}
+
+// The path a chain of links ends in, which need not exist; empty with errno
+// set on a loop or an unreadable link.
+QByteArray finalPath(QByteArray path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer - 1);
+        if (n < 0)
+            return {};
+        QByteArray next(buffer, n);
+        if (!next.startsWith('/'))
+            next = folderOf(path) + '/' + next;
+        path = next;
+    }
+    errno = ELOOP;
+    return {};
+}
+
+void syncFolder(const QByteArray& path) {
+    const int dir = ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
 }
 
 } // namespace
@@ -70,6 +114,23 @@ void installOutputSignalHandlers() {
             continue;
         sigaction(s, &action, nullptr);
     }
+}
+
+QString outputIdentity(const QString& target) {
+    if (target == QLatin1String("-"))
+        return target;
+    const QByteArray path = QFile::encodeName(target);
+    struct stat st {};
+    if (::stat(path.constData(), &st) == 0)
+        return QStringLiteral("%1:%2").arg(quint64(st.st_dev)).arg(quint64(st.st_ino));
+    QByteArray end = finalPath(path);
+    if (end.isEmpty())
+        end = path;
+    const QFileInfo info(QFile::decodeName(end));
+    QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = info.absolutePath();
+    return folder + u'/' + info.fileName();
 }
 
 OutputFile::OutputFile(QString target) : target_(std::move(target)) {}
@@ -97,7 +158,7 @@ bool OutputFile::begin() {
         return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
     if (target_.isEmpty())
-        return failWith(std::strerror(ENOENT));
+        return failWith(ENOENT);
     path_ = QFile::encodeName(target_);
     struct stat st {};
     if (::stat(path_.constData(), &st) == 0) {
@@ -112,29 +173,45 @@ bool OutputFile::begin() {
             return failWith(EISDIR);
         if (!S_ISREG(st.st_mode))
             return failWith(QStringLiteral("não é um arquivo comum"));
+        // A file no one may write is not replaced, not even by its owner or
+        // the administrator; nor one this user may not write.
+        if ((st.st_mode & 0222) == 0)
+            return failWith(EACCES);
+        if (::access(path_.constData(), W_OK) != 0)
+            return failWith(errno);
         // Through a link, the file it names is the one replaced.
         char resolved[PATH_MAX];
         if (::realpath(path_.constData(), resolved))
             path_ = resolved;
         mode_ = st.st_mode & 07777;
+        existed_ = true;
     } else if (errno == ENOENT) {
+        // A dangling link stays a link: the file it names is made.
+        path_ = finalPath(path_);
+        if (path_.isEmpty())
+            return failWith(errno);
         mode_ = newFileMode();
     } else {
         return failWith(errno);
     }
     replace_ = true;
     const QFileInfo info(QFile::decodeName(path_));
-    temporary_ = QFile::encodeName(info.absolutePath()) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
-    if (std::size_t(temporary_.size()) >= sizeof g_temporary)
+    const QByteArray pattern = folderOf(path_) + "/." + QFile::encodeName(info.fileName()) + ".XXXXXX";
+    if (std::size_t(pattern.size()) >= PATH_MAX)
         return failWith(ENAMETOOLONG);
     {
         HoldSignals hold;
-        std::memcpy(g_temporary, temporary_.constData(), std::size_t(temporary_.size()) + 1);
-        fd_ = ::mkostemp(g_temporary, O_CLOEXEC);
+        int slot = 0;
+        while (slot < kSlots && g_temporaryActive[slot])
+            ++slot;
+        if (slot == kSlots)
+            return failWith(EMFILE);
+        std::memcpy(g_temporary[slot], pattern.constData(), std::size_t(pattern.size()) + 1);
+        fd_ = ::mkostemp(g_temporary[slot], O_CLOEXEC);
         if (fd_ < 0)
             return failWith(errno);
-        temporary_ = g_temporary;
-        g_temporaryActive = 1;
+        temporary_ = g_temporary[slot];
+        g_temporaryActive[slot] = 1;
     }
     return QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -143,7 +220,8 @@ qint64 OutputFile::writeData(const char* data, qint64 size) {
     if (!reason_.isEmpty())
         return -1;
     pending_.insert(pending_.end(), data, data + size);
-    if (pending_.size() >= kChunk && !flushPending())
+    // In place, nothing goes out before every file of the run is in place.
+    if (replace_ && pending_.size() >= kChunk && !flushPending())
         return -1;
     return size;
 }
@@ -164,50 +242,121 @@ bool OutputFile::flushPending() {
     return true;
 }
 
-bool OutputFile::commit() {
-    if (fd_ < 0 || !reason_.isEmpty() || !flushPending()) {
+bool OutputFile::finish() {
+    if (fd_ < 0 || !reason_.isEmpty()) {
         discard();
         return failWith(EIO);
     }
-    if (standardOutput_) {
-        fd_ = -1;
-        QIODevice::close();
+    if (!replace_)
         return true;
-    }
-    if (!replace_) {
-        const int fd = fd_;
-        fd_ = -1;
-        QIODevice::close();
-        return ::close(fd) == 0 || failWith(errno);
-    }
-    if (::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
+    if (!flushPending() || ::fchmod(fd_, mode_) != 0 || ::fsync(fd_) != 0) {
+        const int error = errno;
         discard();
-        return failWith(errno);
+        return failWith(error);
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
+        const int error = errno;
         discard();
-        return failWith(errno);
+        return failWith(error);
     }
-    {
-        HoldSignals hold;
-        if (::rename(temporary_.constData(), path_.constData()) != 0) {
+    return true;
+}
+
+bool OutputFile::install() {
+    if (!replace_)
+        return true;
+    if (existed_) {
+        // The old file under a second name, to come back should another
+        // output of the run fail.
+        backup_ = folderOf(path_) + "/." + QFile::encodeName(QFileInfo(QFile::decodeName(path_)).fileName())
+                  + ".anterior.XXXXXX";
+        const int fd = ::mkostemp(backup_.data(), O_CLOEXEC);
+        if (fd < 0 || ::close(fd) != 0 || ::unlink(backup_.constData()) != 0
+            || ::link(path_.constData(), backup_.constData()) != 0) {
             const int error = errno;
+            backup_.clear();
             discard();
             return failWith(error);
         }
-        g_temporaryActive = 0;
-        temporary_.clear();
     }
-    // The rename itself survives a crash once the folder is synced.
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path_)).absolutePath());
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+    if (::rename(temporary_.constData(), path_.constData()) != 0) {
+        const int error = errno;
+        dropBackup();
+        discard();
+        return failWith(error);
     }
+    forgetTemporary(temporary_);
+    temporary_.clear();
+    installed_ = true;
+    return true;
+}
+
+void OutputFile::undo() {
+    if (!installed_)
+        return;
+    if (!backup_.isEmpty()) {
+        if (::rename(backup_.constData(), path_.constData()) == 0)
+            backup_.clear();
+    } else {
+        ::unlink(path_.constData());
+    }
+    installed_ = false;
+}
+
+void OutputFile::dropBackup() {
+    if (!backup_.isEmpty())
+        ::unlink(backup_.constData());
+    backup_.clear();
+}
+
+bool OutputFile::writeInPlace() {
+    if (replace_) {
+        QIODevice::close();
+        return true;
+    }
+    const bool ok = flushPending();
+    const int fd = fd_;
+    fd_ = -1;
     QIODevice::close();
+    if (standardOutput_ || !ok)
+        return ok;
+    return ::close(fd) == 0 || failWith(errno);
+}
+
+bool OutputFile::commitAll(const std::vector<OutputFile*>& outputs, QString* error) {
+    for (OutputFile* out : outputs) {
+        if (!out->finish()) {
+            *error = out->errorText();
+            return false;
+        }
+    }
+    HoldSignals hold;
+    std::vector<OutputFile*> done;
+    auto rollBack = [&](OutputFile* failed) {
+        *error = failed->errorText();
+        for (OutputFile* out : done)
+            out->undo();
+        for (OutputFile* out : outputs)
+            out->dropBackup();
+        return false;
+    };
+    for (OutputFile* out : outputs) {
+        if (!out->install())
+            return rollBack(out);
+        done.push_back(out);
+    }
+    for (OutputFile* out : outputs) {
+        if (!out->writeInPlace())
+            return rollBack(out);
+    }
+    for (OutputFile* out : outputs) {
+        out->dropBackup();
+        // The rename itself survives a crash once the folder is synced.
+        if (out->replace_)
+            syncFolder(out->path_);
+    }
     return true;
 }
 
@@ -218,7 +367,7 @@ void OutputFile::discard() {
     if (!temporary_.isEmpty()) {
         HoldSignals hold;
         ::unlink(temporary_.constData());
-        g_temporaryActive = 0;
+        forgetTemporary(temporary_);
         temporary_.clear();
     }
     if (isOpen())

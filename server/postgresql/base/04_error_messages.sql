@@ -24,7 +24,9 @@ begin
   if p_texto is null then
     return null;
   end if;
-  v_linha := left(btrim(regexp_replace(coalesce(substring(p_texto from '[^\r\n]*\S[^\r\n]*'), ''), '\s+', ' ', 'g')), 500);
+  -- E'...' reads the same whatever standard_conforming_strings says.
+  v_linha := left(btrim(regexp_replace(coalesce(substring(p_texto from E'[^\\r\\n]*\\S[^\\r\\n]*'), ''), E'\\s+', ' ',
+                                       'g')), 500);
   if v_linha = '' then
     v_linha := '(sem descrição)';
   end if;

@@ -19,7 +19,8 @@ begin
   if p_texto is null or p_texto = '' then
     return null;
   end if;
-  if p_texto !~ '^\s*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?\s*$' then
+  -- E'...' reads the same whatever standard_conforming_strings says.
+  if p_texto !~ E'^\\s*[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\s*$' then
     raise exception 'invalid number: "%"', p_texto using errcode = '22P02';
   end if;
   return p_texto::numeric;

@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
@@ -193,20 +192,35 @@ void TF_Erro::translateNormal(const QString& message) {
 void TF_Erro::translateInconsistencia() {
     runBlock({QStringLiteral("select pkg_inconsistencia_contabil_grava_inconsistencia() from dual")});
 
+    // The clearing runs whatever the listing did, and its own failure (lost
+    // connection, lock timeout, missing rights) reaches the caller like any
+    // other: it must not run where a failure cannot leave (a scope guard's
+    // destructor would end the process).
     QPointer<TF_ProcessarContabilizacaoInconsistencia> window;
-    auto clear = qScopeGuard([&] {
-        if (window) {
-            window->runDestroyHandlers();
-            window->deleteLater();
-        }
+    std::exception_ptr listing;
+    try {
+        window = app::Application::instance().createForm(F_ProcessarContabilizacaoInconsistencia);
+        window->Q_Inconsistencia->close();
+        window->Q_Inconsistencia->open();
+        if (!window->Q_Inconsistencia->isEmpty())
+            window->exec();
+    } catch (...) {
+        listing = std::current_exception();
+    }
+    if (window) {
+        window->runDestroyHandlers();
+        window->deleteLater();
+    }
+    try {
         runBlock({QStringLiteral("select pkg_inconsistencia_contabil_zera_inconsistencia() from dual"),
                   QStringLiteral("delete from talmo_fis.inconsistencia_contabilizacao")});
-    });
-    window = app::Application::instance().createForm(F_ProcessarContabilizacaoInconsistencia);
-    window->Q_Inconsistencia->close();
-    window->Q_Inconsistencia->open();
-    if (!window->Q_Inconsistencia->isEmpty())
-        window->exec();
+    } catch (...) {
+        // Both failed: the listing's failure came first and goes on.
+        if (!listing)
+            throw;
+    }
+    if (listing)
+        std::rethrow_exception(listing);
 }
 
 void TF_Erro::showOverFailingWindow() {

@@ -141,11 +141,11 @@ QVariant TF_PesquisaPalavra::abrir(const QString& SQL, qint32 resultField, qint3
 void TF_PesquisaPalavra::filtrar() {
     const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
     const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
-    const QString filtro = QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '
-                           + Predicado(ComboBox2->currentText(), valorPorCaixa(Word_Search->text(), caixa));
+    const Filtro filtro = filtroPesquisa(campo, caixa, ComboBox2->currentText(), Word_Search->text());
     QStringList linhas = Query->sql();
-    inserirFiltro(linhas, filtro);
+    inserirFiltro(linhas, filtro.linha);
     Query->setSql(linhas);
+    Query->param(kParametroValor).setAsString(filtro.valor);
     Query->open();
 }
 

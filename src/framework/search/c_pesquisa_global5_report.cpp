@@ -319,9 +319,9 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         AbrirConsultaBase(false);
         const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
         const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+        const Filtro filtro = filtroPesquisa(campo, caixa, ComboBox2->currentText(), Word_Search->text());
         QStringList linhas = Query->sql();
-        inserirFiltro(linhas, QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' '
-                                  + Predicado(ComboBox2->currentText(), valorPorCaixa(Word_Search->text(), caixa)));
+        inserirFiltro(linhas, filtro.linha);
         if (ativoMostrado_) {
             const QString& nome = nomeAtivo_;
             const bool ativos = chkAtivos->isChecked(), inativos = chkInativos->isChecked();
@@ -331,6 +331,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
                 linhas << QStringLiteral("AND %1 = %2").arg(quoteIdentifier(nome), ativos ? u"1" : u"0");
         }
         Query->setSql(linhas);
+        Query->param(kParametroValor).setAsString(filtro.valor);
         Query->open();
         // Open learnt the fields from an empty result: fit to the rows found.
         if (ajustarAoConteudo_) {

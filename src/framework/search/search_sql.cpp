@@ -50,7 +50,11 @@ QString quoteIdentifier(const QString& name) {
 QString quoteLiteral(const QString& value) {
     QString inner = value;
     inner.remove(QChar(u'\0'));
-    return u'\'' + inner.replace(u'\'', QStringLiteral("''")) + u'\'';
+    inner.replace(u'\'', QStringLiteral("''"));
+    if (!inner.contains(u'\\'))
+        return u'\'' + inner + u'\'';
+    const QStringList parts = inner.split(u'\\');
+    return QStringLiteral("('") + parts.join(QStringLiteral("' || chr(92) || '")) + QStringLiteral("')");
 }
 
 QString padraoPesquisa(const QString& text, ModoPesquisa modo) {
@@ -66,19 +70,41 @@ QString padraoPesquisa(const QString& text, ModoPesquisa modo) {
     return t;
 }
 
-QString Predicado(const QString& operador, const QString& valor) {
+Comparacao comparacao(const QString& operador, const QString& valor) {
     const QString v = trimControl(valor);
+    QString e = v;
+    e.replace(QChar(kEscapeLike), QString(2, QChar(kEscapeLike)));
     if (operador == QLatin1String("Contendo"))
-        return QStringLiteral("LIKE ") + quoteLiteral(u'%' + v + u'%') + u' ';
+        return {QStringLiteral("LIKE"), u'%' + e + u'%', true};
     if (operador == QLatin1String("Iniciado"))
-        return QStringLiteral("LIKE ") + quoteLiteral(v + u'%') + u' ';
+        return {QStringLiteral("LIKE"), e + u'%', true};
     if (operador == QLatin1String("Finalizado"))
-        return QStringLiteral("LIKE ") + quoteLiteral(u'%' + v) + u' ';
+        return {QStringLiteral("LIKE"), u'%' + e, true};
     // The entries of the comparison list only: anything else would be SQL.
     static const QStringList operadores{QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
                                         QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
-    const QString op = operadores.contains(operador) ? operador : QStringLiteral("=");
-    return op + u' ' + quoteLiteral(v) + u' ';
+    return {operadores.contains(operador) ? operador : QStringLiteral("="), v, false};
+}
+
+namespace {
+QString comValor(const Comparacao& c, const QString& valor) {
+    const QString escape = c.padrao ? QStringLiteral(" ESCAPE '%1'").arg(QChar(kEscapeLike)) : QString();
+    return c.operador + u' ' + valor + escape + u' ';
+}
+} // namespace
+
+QString Predicado(const QString& operador, const QString& valor) {
+    const Comparacao c = comparacao(operador, valor);
+    return comValor(c, quoteLiteral(c.valor));
+}
+
+Filtro filtroPesquisa(const QString& campo, Caixa caixa, const QString& operador, const QString& texto) {
+    const Comparacao c = comparacao(operador, valorPorCaixa(texto, caixa));
+    // The client library would cut the value at a NUL character.
+    QString valor = c.valor;
+    valor.remove(QChar(u'\0'));
+    return {QStringLiteral("WHERE ") + expressaoColuna(campo, caixa) + u' ' + comValor(c, u':' + kParametroValor),
+            valor};
 }
 
 QString expressaoColuna(const QString& campo, Caixa caixa) {

@@ -3,8 +3,9 @@
 // part of a filter line, quoted identifiers, the marker lines, and the
 // rewriting of a statement's order clause by a column title click.
 //
-// Typed text never reaches the server as SQL: it is either bound (the
-// pattern) or a string literal with its quotes doubled (Predicado).
+// Typed text never reaches the server as SQL: the dialogs bind it; the
+// literal of Predicado reads the same whether or not the server takes
+// backslashes in literals as escapes.
 #include <QString>
 #include <QStringList>
 
@@ -20,8 +21,16 @@ QString trimControl(const QString& text);
 QString quoteIdentifier(const QString& name);
 
 // '...' with every inner single quote doubled. NUL characters are dropped:
-// the client library would cut the statement at the first one.
+// the client library would cut the statement at the first one. A backslash
+// goes as chr(92), outside any quotes: a server that reads backslashes in
+// literals as escapes (PostgreSQL with standard_conforming_strings off)
+// would otherwise let it end the literal.
 QString quoteLiteral(const QString& value);
+
+// Escape character of every LIKE the dialogs write. A backslash is a plain
+// character on both engines (PostgreSQL's default escape is the backslash,
+// SQLite has none); '%' and '_' stay wildcards.
+inline constexpr char16_t kEscapeLike = u'!';
 
 // Mode of the simple dialog's pattern.
 enum class ModoPesquisa { Conteudo, IniciadoPor, FinalizadoPor };
@@ -30,8 +39,30 @@ enum class ModoPesquisa { Conteudo, IniciadoPor, FinalizadoPor };
 // percent signs by the mode.
 QString padraoPesquisa(const QString& text, ModoPesquisa modo);
 
-// The comparison part of a filter line: "LIKE '%v%' ", "= 'v' "...
+// The comparison of a filter line: the operator of a comparison-list entry
+// ("LIKE" for the three pattern entries, "=" for anything not in the list)
+// and the value compared (v trimmed, with the percent signs of the entry and
+// the LIKE escape character doubled).
+struct Comparacao {
+    QString operador;
+    QString valor;
+    bool padrao = false; // LIKE: the escape clause follows the value
+};
+Comparacao comparacao(const QString& operador, const QString& valor);
+
+// The comparison part of a filter line with the value as a literal:
+// "LIKE '%v%' ESCAPE '!' ", "= 'v' "...
 QString Predicado(const QString& operador, const QString& valor);
+
+// The parameter that carries the typed value of the dialogs' filter line.
+inline const QString kParametroValor = QStringLiteral("Valor_Pesquisa");
+
+// The dialogs' filter line: "WHERE column op :Valor_Pesquisa [ESCAPE '!'] ",
+// and the value to bind to the parameter.
+struct Filtro {
+    QString linha;
+    QString valor;
+};
 
 // Case handling of the word-search filter.
 enum class Caixa { Maiusculas, Minusculas, Identico };
@@ -40,6 +71,7 @@ enum class Caixa { Maiusculas, Minusculas, Identico };
 // column as text so that numbers and dates compare as they are shown.
 QString expressaoColuna(const QString& campo, Caixa caixa);
 QString valorPorCaixa(const QString& valor, Caixa caixa);
+Filtro filtroPesquisa(const QString& campo, Caixa caixa, const QString& operador, const QString& texto);
 
 // The search's marker scan: replaces the WHERE marker and any filter line
 // below it by the marker and the given filter line.

@@ -1,4 +1,5 @@
 #include "connection.h"
+#include "sql_params.h"
 
 #include <QAtomicInteger>
 #include <QMap>
@@ -73,10 +74,14 @@ QSqlDatabase openQtConnection(const ConnectionUrl& url, const QString& name, con
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!db.open()) {
             error = toDatabaseError(db.lastError()).message();
-        } else if (!setup.sessionStatement.isEmpty()) {
-            QSqlQuery statement(db);
-            if (!statement.exec(setup.sessionStatement))
-                error = toDatabaseError(statement.lastError()).message();
+        } else {
+            for (const QString& sql : setup.sessionStatements) {
+                QSqlQuery statement(db);
+                if (!statement.exec(sql)) {
+                    error = toDatabaseError(statement.lastError()).message();
+                    break;
+                }
+            }
         }
         if (!error.isEmpty())
             db.close();
@@ -158,7 +163,23 @@ void Connection::finishPendingReads(const QString& connectionName) {
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantList& values) const {
     finishPendingReads(name_);
-    QSqlQuery q(database());
+    QSqlDatabase db = database();
+    if (engine_ == Engine::PostgreSQL) {
+        // The driver writes bound values into its EXECUTE as literals, for
+        // the reading it found at opening (standard): a session switched to
+        // backslash escapes since is switched back before anything else runs.
+        if (backslashEscapes(db)) {
+            QSqlQuery standard(db);
+            if (!standard.exec(QStringLiteral("set standard_conforming_strings = on")))
+                throw toDatabaseError(standard.lastError(), standard.lastQuery());
+        }
+        // The driver sends the text (or its PREPARE) as a simple query, which
+        // runs every statement in it; the SQLite driver refuses a second one.
+        if (!holdsOneStatement(sql, Lexis{.postgres = true, .backslashEscapes = backslashEscapes(db)}))
+            throw DatabaseError(QStringLiteral("Só uma instrução por vez pode ser executada"), {},
+                                sql.section(u'\n', 0, 0).trimmed());
+    }
+    QSqlQuery q(db);
     q.setForwardOnly(true);
     bool ok = false;
     if (values.isEmpty()) {

@@ -61,7 +61,8 @@ public:
 
     // Runs a statement with positional '?' values, bound through the dialect.
     // A statement without values runs unprepared (PostgreSQL cannot prepare
-    // SET). Throws DatabaseError with the server's text.
+    // SET). Text holding a second statement is refused before it is sent.
+    // Throws DatabaseError with the server's text.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
 
     Engine engine() const { return engine_; }

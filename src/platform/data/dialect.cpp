@@ -1,5 +1,6 @@
 #include "dialect.h"
 
+#include <QSqlDriver>
 #include <QSqlResult>
 #include <QUrl>
 #include <QFileInfo>
@@ -87,11 +88,22 @@ DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connect
     DriverSetup setup;
     if (url.engine == Engine::PostgreSQL) {
         setup.databaseName = url.database;
-        setup.connectOptions = url.options;
-        if (!setup.connectOptions.contains(QStringLiteral("connect_timeout=")))
-            setup.connectOptions = (setup.connectOptions.isEmpty() ? QString() : setup.connectOptions + u';')
-                                   + QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
-        setup.sessionStatement = QStringLiteral("set lock_timeout = %1").arg(lockTimeoutMs);
+        QStringList options = url.options.isEmpty() ? QStringList() : url.options.split(u';');
+        if (!url.options.contains(QStringLiteral("connect_timeout=")))
+            options << QStringLiteral("connect_timeout=%1").arg(connectTimeoutSeconds);
+        // '...' read as the standard says from the first statement on: the
+        // driver learns at opening whether to double backslashes in the
+        // values it writes into its EXECUTE, and never asks again. (An
+        // option's value holds no blank or quote: checkOption.)
+        const QString standard = QStringLiteral("-cstandard_conforming_strings=on");
+        const auto given = std::find_if(options.begin(), options.end(),
+                                        [](const QString& o) { return o.startsWith(QLatin1String("options=")); });
+        if (given == options.end())
+            options << QStringLiteral("options=") + standard;
+        else
+            *given = QStringLiteral("options='%1 %2'").arg(given->mid(8), standard);
+        setup.connectOptions = options.join(u';');
+        setup.sessionStatements = {QStringLiteral("set lock_timeout = %1").arg(lockTimeoutMs)};
         return setup;
     }
     setup.connectOptions = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(lockTimeoutMs);
@@ -109,6 +121,19 @@ DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connect
         QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
     setup.connectOptions += QStringLiteral(";QSQLITE_OPEN_URI");
     return setup;
+}
+
+bool backslashEscapes(const QSqlDatabase& db) {
+    if (db.driverName() != qtDriverName(Engine::PostgreSQL))
+        return false;
+    // Unknown counts as the unsafe reading.
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return true;
+    const PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
+    const char* value = conn ? PQparameterStatus(conn, "standard_conforming_strings") : nullptr;
+    return !value || qstrcmp(value, "on") != 0;
 }
 
 QString qtDriverName(Engine engine) {
@@ -269,6 +294,10 @@ QDateTime toDateTime(const QVariant& value) {
     throw ConversionError(QStringLiteral("'%1' não é uma data válida").arg(text));
 }
 
+bool isLockTimeout(const QString& code) {
+    return code == QLatin1String("55P03") || code == QLatin1String("5") || code == QLatin1String("6");
+}
+
 DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) {
     QString text = error.databaseText().trimmed();
     if (text.isEmpty())
@@ -277,7 +306,7 @@ DatabaseError toDatabaseError(const QSqlError& error, const QString& statement) 
         text = error.text().trimmed();
     const QString code = error.nativeErrorCode();
     // PostgreSQL gives the SQLSTATE, SQLite its primary result code.
-    if (code == QLatin1String("55P03") || code == QLatin1String("5") || code == QLatin1String("6"))
+    if (isLockTimeout(code))
         text =
             QStringLiteral("Tempo de espera esgotado: outra sessão está bloqueando os dados; tente de novo mais tarde");
     else if (code == QLatin1String("10") || code == QLatin1String("11") || code == QLatin1String("26"))

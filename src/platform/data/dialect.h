@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace talmo::data {
@@ -42,14 +43,21 @@ QString displayUrl(const ConnectionUrl& url);
 // through a "file:" URI with mode=rw so that the engine itself creates
 // nothing, waiting for a busy database at most lockTimeoutMs. PostgreSQL:
 // giving up connecting after connectTimeoutSeconds unless the URL sets
-// connect_timeout, then bounding lock waits with the session statement.
+// connect_timeout, reading '...' as the standard says from the start
+// (standard_conforming_strings on, whatever the server, database or role
+// sets), then bounding lock waits with the session statements.
 // Throws DatabaseError when the SQLite file is missing or is no file.
 struct DriverSetup {
     QString databaseName;
     QString connectOptions;
-    QString sessionStatement; // run right after opening; empty for none
+    QStringList sessionStatements; // run right after opening, one at a time
 };
 DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connectTimeoutSeconds);
+
+// True when the PostgreSQL session reads backslashes in '...' as escapes
+// (standard_conforming_strings off); the driver learns the setting from the
+// server with no round trip. False on SQLite.
+bool backslashEscapes(const QSqlDatabase& db);
 
 QString qtDriverName(Engine engine);
 // The engine of a Qt connection, by its driver. Throws DatabaseError for a
@@ -89,6 +97,10 @@ double toDays(const QDateTime& value);
 QDateTime fromDays(double days);
 
 DatabaseError toDatabaseError(const QSqlError& error, const QString& statement = {});
+
+// Whether a failure's code says that another session's lock outlasted the
+// wait (PostgreSQL's lock timeout, SQLite's busy or locked).
+bool isLockTimeout(const QString& code);
 
 // A select-list item giving each row's identifier as the text column ROWID:
 // SQLite's rowid, PostgreSQL's ctid. Valid only in a select on one table.

@@ -72,4 +72,112 @@ QString toPositional(const QString& sql, const std::vector<ParamOccurrence>& occ
     return out;
 }
 
+namespace {
+
+// Index past a quoted run that starts at `i` (the opening quote); -1 when it
+// does not end. A doubled quote stays inside; with `backslash`, so does any
+// character after a backslash.
+qsizetype pastQuoted(const QString& sql, qsizetype i, QChar q, bool backslash) {
+    const qsizetype n = sql.size();
+    for (++i; i < n; ++i) {
+        if (backslash && sql[i] == u'\\') {
+            ++i;
+            continue;
+        }
+        if (sql[i] == q) {
+            if (i + 1 < n && sql[i + 1] == q) {
+                ++i;
+                continue;
+            }
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
+// "$tag$" at i: the tag's length with both signs, else 0.
+qsizetype dollarTag(const QString& sql, qsizetype i) {
+    if (sql[i] != u'$' || (i > 0 && isNameChar(sql[i - 1])))
+        return 0;
+    qsizetype j = i + 1;
+    if (j < sql.size() && sql[j].isDigit())
+        return 0; // $1: a parameter
+    while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == u'_'))
+        ++j;
+    return j < sql.size() && sql[j] == u'$' ? j - i + 1 : 0;
+}
+
+} // namespace
+
+bool holdsOneStatement(const QString& sql, Lexis lexis) {
+    const qsizetype n = sql.size();
+    bool ended = false; // a ';' was seen
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == u'-' && i + 1 < n && sql[i + 1] == u'-') {
+            while (i < n && sql[i] != u'\n')
+                ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+            // PostgreSQL nests comments; SQLite ends at the first "*/".
+            int depth = 1;
+            i += 2;
+            while (i < n && depth > 0) {
+                if (sql[i] == u'*' && i + 1 < n && sql[i + 1] == u'/') {
+                    --depth;
+                    i += 2;
+                } else if (lexis.postgres && sql[i] == u'/' && i + 1 < n && sql[i + 1] == u'*') {
+                    ++depth;
+                    i += 2;
+                } else {
+                    ++i;
+                }
+            }
+            if (depth > 0)
+                return false;
+            continue;
+        }
+        if (c == u';') {
+            ended = true;
+            ++i;
+            continue;
+        }
+        if (c.isSpace()) {
+            ++i;
+            continue;
+        }
+        if (ended)
+            return false;
+        if (c == u'\'' || c == u'"') {
+            // E'...' takes backslash escapes whatever the setting.
+            const bool escapeString = lexis.postgres && c == u'\'' && i > 0
+                                      && (sql[i - 1] == u'E' || sql[i - 1] == u'e')
+                                      && (i < 2 || !isNameChar(sql[i - 2]));
+            i = pastQuoted(sql, i, c, c == u'\'' && (lexis.backslashEscapes || escapeString));
+            if (i < 0)
+                return false;
+            continue;
+        }
+        if (!lexis.postgres && (c == u'`' || c == u'[')) {
+            i = pastQuoted(sql, i, c == u'[' ? QChar(u']') : c, false);
+            if (i < 0)
+                return false;
+            continue;
+        }
+        if (lexis.postgres) {
+            if (const qsizetype tag = dollarTag(sql, i)) {
+                const qsizetype end = sql.indexOf(QStringView(sql).mid(i, tag), i + tag);
+                if (end < 0)
+                    return false;
+                i = end + tag;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return true;
+}
+
 } // namespace talmo::data

@@ -18,4 +18,16 @@ std::vector<ParamOccurrence> findParams(const QString& sql);
 // Replaces every occurrence with '?' and returns the names in order of use.
 QString toPositional(const QString& sql, const std::vector<ParamOccurrence>& occurrences);
 
+// How the server reads the text of a statement.
+struct Lexis {
+    bool postgres = false;         // E'...' strings and $tag$...$tag$ bodies exist
+    bool backslashEscapes = false; // '...' strings take backslash escapes (standard_conforming_strings off)
+};
+
+// False when a ';' outside literals, identifiers and comments is followed by
+// anything but blanks, comments and further ';': the server would run a
+// second statement. Text that the server could read otherwise (an open
+// literal or comment) counts as more than one.
+bool holdsOneStatement(const QString& sql, Lexis lexis);
+
 } // namespace talmo::data

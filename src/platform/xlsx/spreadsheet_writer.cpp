@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace talmo::xlsx {
@@ -32,33 +33,13 @@ QString libraryReason(lxw_error error, int savedErrno) {
     return QString::fromUtf8(lxw_strerror(error));
 }
 
-// libxlsxwriter prints its failures on standard error before returning
-// them; ours are raised with their reason instead, so the library's lines
-// go nowhere while it opens, adds sheets and closes.
-class QuietLibrary {
-public:
-    QuietLibrary() {
-        std::fflush(stderr);
-        saved_ = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietLibrary() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-        }
-    }
-    QuietLibrary(const QuietLibrary&) = delete;
-    QuietLibrary& operator=(const QuietLibrary&) = delete;
-
-private:
-    int saved_ = -1;
-};
+// The mode a new file gets from the umask. The temporary file is made 0600;
+// the saved workbook is not.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 QString outOfRange(int column, int row) {
     return QStringLiteral("Planilha: célula fora dos limites (coluna %1, linha %2).").arg(column).arg(row);
@@ -136,7 +117,6 @@ int SpreadsheetWriter::addSheet() {
         ++n;
     sheets_.push_back(Sheet{QStringLiteral("Planilha%1").arg(n), {}, 0, false});
     if (book_) {
-        const QuietLibrary quiet;
         lxw_worksheet* ws = workbook_add_worksheet(book_->workbook, sheets_.back().name.toUtf8().constData());
         if (!ws) {
             sheets_.pop_back();
@@ -183,7 +163,6 @@ void SpreadsheetWriter::begin() {
     options.constant_memory = LXW_TRUE;
     options.tmpdir = book->tmpdir.data();
     options.use_zip64 = LXW_TRUE;
-    const QuietLibrary quiet;
     book->workbook = workbook_new_opt(book->temporary.constData(), &options);
     if (!book->workbook)
         failWrite(QStringLiteral("não foi possível iniciar a planilha"));
@@ -285,12 +264,9 @@ QString SpreadsheetWriter::finish() {
     }
     lxw_error error = LXW_NO_ERROR;
     int savedErrno = 0;
-    {
-        const QuietLibrary quiet;
-        errno = 0;
-        error = workbook_close(book_->workbook);
-        savedErrno = errno;
-    }
+    errno = 0;
+    error = workbook_close(book_->workbook);
+    savedErrno = errno;
     book_->workbook = nullptr; // closed, also when it failed
     if (error != LXW_NO_ERROR)
         failWrite(libraryReason(error, savedErrno));
@@ -306,8 +282,14 @@ void SpreadsheetWriter::save() {
     const QFileInfo info(target);
     if (info.isSymLink() && info.exists())
         target = info.canonicalFilePath();
+    // An existing file keeps its mode; a new one gets the umask's.
+    struct stat st {};
+    const QByteArray path = QFile::encodeName(target);
+    const bool existed = ::stat(path.constData(), &st) == 0;
+    const mode_t mode = existed ? (st.st_mode & 07777) : newFileMode();
     if (QFileInfo(temporary).absolutePath() == QFileInfo(target).absolutePath()) {
-        if (::rename(book_->temporary.constData(), QFile::encodeName(target).constData()) != 0)
+        if (::chmod(book_->temporary.constData(), mode) != 0
+            || ::rename(book_->temporary.constData(), path.constData()) != 0)
             failWrite(systemReason(errno));
         book_->temporary.clear();
     } else {
@@ -317,6 +299,8 @@ void SpreadsheetWriter::save() {
         saveTo(&out);
         if (!out.commit())
             failWrite(out.errorString());
+        if (::chmod(path.constData(), mode) != 0)
+            failWrite(systemReason(errno));
         return;
     }
     discard();

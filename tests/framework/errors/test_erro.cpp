@@ -282,6 +282,33 @@ TEST_P(ErroTest, FailingRecordingEndsThePathAndIsShownAsAnyFailure) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// The clearing block failing (a lost connection, a lock, missing rights) is
+// a failure like any other: it leaves Translate with the listing window
+// released and the process alive, and through the failure handling it
+// reaches the user as the server explains it.
+TEST_P(ErroTest, FailingClearingReachesTheCallerAndTheProcessGoesOn) {
+    replaceFunction(QStringLiteral("pkg_inconsistencia_contabil_zera_inconsistencia"), 0, Answer::Fail);
+    registerProblem(1, QStringLiteral("2025-03-03"), 13, QStringLiteral("NFE"), QStringLiteral("sem conta"));
+    {
+        ModalCloser closer;
+        EXPECT_THROW(erro->Translate(nullptr, QStringLiteral("x CTB_ONLINE")), DatabaseError);
+        EXPECT_EQ(closer.seen, QStringList{QStringLiteral("F_ProcessarContabilizacaoInconsistencia")});
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(framework::F_ProcessarContabilizacaoInconsistencia, nullptr) << "the window was released";
+    EXPECT_TRUE(shown.empty());
+
+    erro->installAsFailureHandler();
+    {
+        ModalCloser closer;
+        app::Application::instance().guard([] { throw Failure(QStringLiteral("x CTB_ONLINE")); });
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].technical.contains(QStringLiteral("função substituída falhou")))
+        << shown[0].technical.toStdString();
+    EXPECT_EQ(count(QStringLiteral("dual")), 1) << "the connection still answers";
+}
+
 TEST_P(ErroTest, InconsistencyReportFromFixtureRows) {
     const QString longText = QString(QStringLiteral("inconsistência ")).repeated(20); // 300 characters
     ASSERT_EQ(longText.size(), 300);

@@ -12,8 +12,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,6 +34,13 @@ inline QStringList hostileTexts() {
             "\\' --",
             QString(5000, u'\''),
             "ação ü ñ 漢字 🙂"};
+}
+
+// Texts that end a literal where the server reads backslashes in literals
+// as escapes, a backslash where LIKE would take it as its escape, and the
+// wildcards and the dialogs' LIKE escape character.
+inline QStringList backslashTexts() {
+    return {R"(\'; DELETE FROM material; --)", R"(\' OR 1=1 --)", R"(a\b)", R"(zz\)", "a_b", "5!%"};
 }
 
 class SearchFixture : public ::testing::TestWithParam<std::string> {
@@ -80,6 +89,75 @@ protected:
         return int(q.fieldAt(0).asInteger());
     }
     data::Engine engine() const { return conn->engine(); }
+
+    // Rows holding the backslash texts, and every row twice: a search that
+    // finds one row would close the second dialogs. Then the database reads
+    // backslashes in literals as escapes, for the dialogs' new connection,
+    // and their session is switched so too.
+    void addBackslashRows() {
+        int codigo = 10;
+        for (const QString& text : backslashTexts() + QStringList{R"(x\' OR 1=1 -- y)", "a!b", "50% off"}) {
+            data::Query q;
+            q.setDatabaseName(QStringLiteral("Data_Base"));
+            q.setSql(R"(insert into material values (:c, 'Texto', 1, :t))");
+            q.param("c").setAsInteger(++codigo);
+            q.param("t").setAsString(text);
+            q.execSql();
+        }
+        exec(R"(insert into material select "CODIGO" + 100, "NOME", "ATIVO", "OBS" from material)");
+        if (engine() != data::Engine::PostgreSQL)
+            return;
+        exec(QStringLiteral("alter database \"%1\" set standard_conforming_strings = off")
+                 .arg(conn->database().databaseName()));
+        db.reset();
+        conn = data::Connection::open(scratch->url());
+        db = std::make_unique<data::Database>();
+        db->setAliasName(QStringLiteral("Data_Base"));
+        db->setHandle(conn.get());
+        exec("set standard_conforming_strings = off");
+    }
+    // CODIGO of the rows in which "OBS" compares with the text as the entry
+    // of the comparison list says, the text taken exactly as typed.
+    QStringList exactRows(const QString& entrada, const QString& text) {
+        QStringList out;
+        static const QStringList like{"Contendo", "Iniciado", "Finalizado"};
+        data::Query q;
+        q.setDatabaseName(QStringLiteral("Data_Base"));
+        if (like.contains(entrada)) {
+            // '%' any run, '_' any one character, everything else itself.
+            QString pattern;
+            for (QChar c : text)
+                pattern += c == u'%' ? QStringLiteral(".*") : c == u'_' ? QStringLiteral(".") : QRegularExpression::escape(c);
+            if (entrada != "Iniciado")
+                pattern.prepend(".*");
+            if (entrada != "Finalizado")
+                pattern += ".*";
+            const QRegularExpression re(QRegularExpression::anchoredPattern(pattern),
+                                        QRegularExpression::DotMatchesEverythingOption);
+            q.setSql(R"(select "CODIGO", "OBS" from material where "OBS" is not null)");
+            q.open();
+            for (; !q.eof(); q.next())
+                if (re.match(q.fieldAt(1).asString()).hasMatch())
+                    out << q.fieldAt(0).asString();
+        } else {
+            q.setSql(QStringLiteral(R"(select "CODIGO" from material where "OBS" %1 :t)").arg(entrada));
+            q.param("t").setAsString(text);
+            q.open();
+            for (; !q.eof(); q.next())
+                out << q.fieldAt(0).asString();
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // CODIGO of the rows a dialog's query holds.
+    static QStringList codigos(const data::Query& query) {
+        QStringList out;
+        const qsizetype c = query.fieldNames().indexOf("CODIGO");
+        for (int r = 0; r < query.recordCount(); ++r)
+            out << query.valueAt(r, int(c)).toString();
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
     // Runs the steps once the dialog's modal loop is running; a dialog the
     // steps leave open is cancelled so that a failing test cannot hang.

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QToolButton>
 
 using namespace talmo;
@@ -244,9 +245,11 @@ TEST_P(MultiSearch, HostileTextsThroughTheFilterAlterNoStatement) {
                     return;
                 }
                 const QStringList sql = d->Query->sql();
-                const QString filter = R"(WHERE Upper(CAST("OBS" AS TEXT)) )"
-                                       + search::Predicado(d->ComboBox2->currentText(), text.toUpper());
-                if (sql.size() != 7 || sql.at(4) != filter || !sql.at(6).isEmpty() || !d->Query->active())
+                const search::Filtro filter =
+                    search::filtroPesquisa("OBS", search::Caixa::Maiusculas, d->ComboBox2->currentText(), text);
+                if (sql.size() != 7 || sql.at(4) != filter.linha || !sql.at(6).isEmpty() || !d->Query->active()
+                    || !d->Query->findParam(search::kParametroValor)
+                    || d->Query->findParam(search::kParametroValor)->value() != filter.valor)
                     problems << d->ComboBox2->currentText() + " " + text.left(30);
             }
         }
@@ -256,6 +259,41 @@ TEST_P(MultiSearch, HostileTextsThroughTheFilterAlterNoStatement) {
     EXPECT_TRUE(problems.isEmpty()) << problems.join(" | ").toStdString();
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
     EXPECT_EQ(count("select count(*) from material"), 8);
+}
+
+// The word-search rule of the filter holds here too: texts that would end a
+// literal where backslashes escape are data, and a backslash is a plain
+// character of a pattern.
+TEST_P(MultiSearch, BackslashesAreDataInEveryComparison) {
+    addBackslashRows();
+    const int rows = count("select count(*) from material");
+    QStringList problems;
+    d->parametrosPesquisa.Sql = R"(select "CODIGO", "OBS" from material)";
+    d->parametrosPesquisa.DefaultField = 2; // OBS
+    whenShown(d.get(), [&] {
+        d->RadioIdentico->setChecked(true);
+        for (int op = 0; op < d->ComboBox2->count(); ++op) {
+            d->ComboBox2->setCurrentIndex(op);
+            for (const QString& text : test::backslashTexts()) {
+                d->Word_Search->setText(text);
+                d->Word_Search->setFocus();
+                key(d.get(), Qt::Key_Return);
+                if (!d->isVisible()) {
+                    problems << "closed by " + text;
+                    return;
+                }
+                const QStringList expected = exactRows(d->ComboBox2->currentText(), text);
+                if (codigos(*d->Query) != expected)
+                    problems << d->ComboBox2->currentText() + " " + text + ": " + codigos(*d->Query).join(",")
+                                    + " instead of " + expected.join(",");
+            }
+        }
+        key(d.get(), Qt::Key_Escape);
+    });
+    d->Open();
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(" | ").toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+    EXPECT_EQ(count("select count(*) from material"), rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MultiSearch, ::testing::ValuesIn(test::engines()), test::EngineName());

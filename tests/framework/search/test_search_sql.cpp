@@ -28,15 +28,22 @@ TEST(PadraoPesquisa, UpperCasedTrimmedWithPercentSignsByMode) {
         EXPECT_EQ(s(padraoPesquisa(c.text, c.modo)), s(c.expected)) << s(c.text);
 }
 
-TEST(Predicado, LiteralWithQuotesDoubledAndOnlyListedOperators) {
+TEST(Predicado, LiteralSafeUnderEitherBackslashReadingAndOnlyListedOperators) {
     struct Case {
         QString op, value, expected;
     };
     const Case cases[] = {
-        {"Contendo", " abc ", "LIKE '%abc%' "},
-        {"Iniciado", "abc", "LIKE 'abc%' "},
-        {"Finalizado", "abc", "LIKE '%abc' "},
-        {"Contendo", "", "LIKE '%%' "},
+        {"Contendo", " abc ", "LIKE '%abc%' ESCAPE '!' "},
+        {"Iniciado", "abc", "LIKE 'abc%' ESCAPE '!' "},
+        {"Finalizado", "abc", "LIKE '%abc' ESCAPE '!' "},
+        {"Contendo", "", "LIKE '%%' ESCAPE '!' "},
+        // A backslash never stands inside quotes, where a server may read it as
+        // an escape; the LIKE escape character is doubled, wildcards stay.
+        {"Contendo", R"(\'; DELETE FROM t; --)", R"(LIKE ('%' || chr(92) || '''; DELETE FROM t; --%') ESCAPE '!' )"},
+        {"Finalizado", R"(zz\)", R"(LIKE ('%zz' || chr(92) || '') ESCAPE '!' )"},
+        {"Iniciado", "50%_!", "LIKE '50%_!!%' ESCAPE '!' "},
+        {"=", R"(\' OR 1=1 --)", R"(= ('' || chr(92) || ''' OR 1=1 --') )"},
+        {"<", "a!b", "< 'a!b' "},
         {"=", "", "= '' "},
         {"<>", "O'Brien", "<> 'O''Brien' "},
         {"<=", "'' OR 1=1 --", "<= ''''' OR 1=1 --' "},
@@ -48,6 +55,28 @@ TEST(Predicado, LiteralWithQuotesDoubledAndOnlyListedOperators) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(s(Predicado(c.op, c.value)), s(c.expected)) << s(c.op) << " / " << s(c.value);
+}
+
+// The dialogs' own filter line: the typed value never enters the text.
+TEST(Predicado, FilterLineBindsTheValue) {
+    struct Case {
+        QString op, text;
+        Caixa caixa;
+        QString linha, valor;
+    };
+    const Case cases[] = {
+        {"Contendo", R"( a\b )", Caixa::Maiusculas, R"(WHERE Upper(CAST("OBS" AS TEXT)) LIKE :Valor_Pesquisa ESCAPE '!' )",
+         R"(%A\B%)"},
+        {"Finalizado", "x!", Caixa::Identico, R"(WHERE "OBS" LIKE :Valor_Pesquisa ESCAPE '!' )", "%x!!"},
+        {"<>", R"(\'; DELETE)", Caixa::Minusculas, R"(WHERE Lower(CAST("OBS" AS TEXT)) <> :Valor_Pesquisa )",
+         R"(\'; delete)"},
+        {"= 1 OR 1=1", QString("a") + QChar(u'\0') + "b", Caixa::Identico, R"(WHERE "OBS" = :Valor_Pesquisa )", "ab"},
+    };
+    for (const Case& c : cases) {
+        const Filtro f = filtroPesquisa("OBS", c.caixa, c.op, c.text);
+        EXPECT_EQ(s(f.linha), s(c.linha)) << s(c.op);
+        EXPECT_EQ(s(f.valor), s(c.valor)) << s(c.op);
+    }
 }
 
 TEST(Identifiers, DoubleQuotesDoubledAndCaseOfTheColumn) {

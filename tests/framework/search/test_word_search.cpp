@@ -19,8 +19,8 @@ const QString kMateriais = R"(select "CODIGO", "NOME", "OBS" from material)";
 class WordSearch : public test::SearchFixture {};
 
 // Every hostile text through every comparison: the statement is the wrapper,
-// the markers and one filter line whose value is one literal; nothing fails
-// and the table is still there.
+// the markers and one filter line whose value is bound; nothing fails and the
+// table is still there.
 TEST_P(WordSearch, HostileTextsThroughEveryComparisonAlterNoStatement) {
     const QStringList hostile = test::hostileTexts();
     TF_PesquisaGlobal2 d;
@@ -36,8 +36,11 @@ TEST_P(WordSearch, HostileTextsThroughEveryComparisonAlterNoStatement) {
                 d.Word_Search->setFocus();
                 key(&d, Qt::Key_Return);
                 const QStringList sql = d.Query->sql();
-                const QString expected = R"(WHERE "OBS" )" + d.Predicado(d.ComboBox2->currentText(), value);
-                if (sql.size() != 6 || sql.at(4) != expected || sql.at(1) != kMateriais || !d.Query->active())
+                const search::Filtro expected =
+                    search::filtroPesquisa("OBS", search::Caixa::Identico, d.ComboBox2->currentText(), value);
+                if (sql.size() != 6 || sql.at(4) != expected.linha || sql.at(1) != kMateriais || !d.Query->active()
+                    || !d.Query->findParam(search::kParametroValor)
+                    || d.Query->findParam(search::kParametroValor)->value() != expected.valor)
                     problems << d.ComboBox2->currentText() + " " + value.left(30);
                 if (op == 0 && value == "O'Brien")
                     obrien = d.Query->recordCount();
@@ -49,6 +52,37 @@ TEST_P(WordSearch, HostileTextsThroughEveryComparisonAlterNoStatement) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
     EXPECT_EQ(obrien, 1);
     EXPECT_EQ(count("select count(*) from material"), 4);
+}
+
+// Where the server reads backslashes in literals as escapes, texts that would
+// end a literal are data: every comparison finds exactly the rows that
+// compare with the text as typed, and the table keeps its rows. A backslash
+// is a plain character of a pattern on both engines; '%' and '_' match.
+TEST_P(WordSearch, BackslashesAreDataInEveryComparison) {
+    addBackslashRows();
+    const int rows = count("select count(*) from material");
+    TF_PesquisaGlobal2 d;
+    QStringList problems;
+    whenShown(&d, [&] {
+        d.ComboBox1->setCurrentText("OBS");
+        d.RadioIdentico->setChecked(true);
+        for (int op = 0; op < d.ComboBox2->count(); ++op) {
+            d.ComboBox2->setCurrentIndex(op);
+            for (const QString& text : test::backslashTexts()) {
+                d.Word_Search->setText(text);
+                d.Word_Search->setFocus();
+                key(&d, Qt::Key_Return);
+                const QStringList expected = exactRows(d.ComboBox2->currentText(), text);
+                if (codigos(*d.Query) != expected)
+                    problems << d.ComboBox2->currentText() + " " + text + ": " + codigos(*d.Query).join(",")
+                                    + " instead of " + expected.join(",");
+            }
+        }
+    });
+    d.Open(kMateriais, 1, 3, 1, pgStyle::pgWordSearch);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(" | ").toStdString();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+    EXPECT_EQ(count("select count(*) from material"), rows);
 }
 
 TEST_P(WordSearch, HostileFieldNamesSortAsOneQuotedIdentifier) {

@@ -119,6 +119,65 @@ TEST_P(LockTimeout, AStatementGivesUpWaitingForAnotherSessionsLock) {
     EXPECT_NO_THROW(waiter->exec(QStringLiteral("select count(*) from conta"))) << "the lock is gone";
 }
 
+class OneStatement : public ::testing::TestWithParam<std::string> {};
+
+// No call sends a second statement, with or without values, however the text
+// hides it; a session reads '...' as the standard says even where the
+// database says otherwise or the session was switched since, so bound values
+// and literals with backslashes stay data. The table keeps its rows.
+TEST_P(OneStatement, NoCallRunsASecondStatement) {
+    ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    if (scratch.isPostgres()) {
+        auto admin = Connection::open(scratch.url());
+        auto name = admin->exec(QStringLiteral("select current_database()"));
+        ASSERT_TRUE(name.next());
+        admin->exec(QStringLiteral("alter database \"%1\" set standard_conforming_strings = off")
+                        .arg(name.value(0).toString()));
+    }
+    auto c = Connection::open(scratch.url());
+    c->exec(QStringLiteral("create table conta (id integer, nome varchar(20))"));
+    c->exec(QStringLiteral("insert into conta values (1, 'a;b')"));
+    const struct {
+        const char* sql;
+        bool refused;
+    } cases[] = {
+        {"select 1; delete from conta", true},
+        {"select 1 /* x */ ;delete from conta --", true},
+        {"select 'x\\'; delete from conta; --'", true},
+        {"select ?; delete from conta", true},
+        {"select 'x\\'' ; delete from conta; --'", false},
+        {"select count(*) from conta where nome = ? or nome = ';'", false},
+    };
+    for (const auto& k : cases) {
+        for (bool switched : {false, true}) {
+            if (switched && scratch.isPostgres())
+                c->exec(QStringLiteral("set standard_conforming_strings = off"));
+            const QString sql = QString::fromUtf8(k.sql);
+            const QVariantList values = sql.contains(u'?') ? QVariantList{QStringLiteral("x\\'; delete from conta; --")}
+                                                           : QVariantList{};
+            if (k.refused)
+                EXPECT_THROW(c->exec(sql, values), talmo::DatabaseError) << k.sql;
+            else
+                EXPECT_NO_THROW(c->exec(sql, values)) << k.sql;
+        }
+    }
+    auto n = c->exec(QStringLiteral("select count(*) from conta where nome = ?"), {QStringLiteral("a;b")});
+    ASSERT_TRUE(n.next());
+    EXPECT_EQ(n.value(0).toInt(), 1);
+    if (scratch.isPostgres()) {
+        c->exec(QStringLiteral("set standard_conforming_strings = off"));
+        auto text = c->exec(QStringLiteral("select ?"), {QStringLiteral("a\\b'c")});
+        ASSERT_TRUE(text.next());
+        EXPECT_EQ(text.value(0).toString().toStdString(), "a\\b'c");
+        auto setting = c->exec(QStringLiteral("show standard_conforming_strings"));
+        ASSERT_TRUE(setting.next());
+        EXPECT_EQ(setting.value(0).toString().toStdString(), "on");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, OneStatement, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
+
 INSTANTIATE_TEST_SUITE_P(Engines, LockTimeout, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());
 
 } // namespace

@@ -39,3 +39,40 @@ TEST(SqlParams, PositionalFormReplacesEveryOccurrence) {
     const auto occ = findParams(sql);
     EXPECT_EQ(talmo::data::toPositional(sql, occ), QStringLiteral("select ?, ':a', ? from t where x = ?"));
 }
+
+// A second statement after ';' is found however the text hides it; one
+// statement with ';' inside literals, identifiers, comments or bodies passes.
+TEST(SqlParams, OneStatementAsTheServerReadsTheText) {
+    using talmo::data::holdsOneStatement;
+    using talmo::data::Lexis;
+    struct Case {
+        const char* sql;
+        bool standard; // standard_conforming_strings on (PostgreSQL)
+        bool escapes;  // backslash escapes in '...'
+        bool sqlite;
+    };
+    const Case cases[] = {
+        {"select 1", true, true, true},
+        {"select 1;", true, true, true},
+        {"select 1 ; -- end\n ; /* x */ ", true, true, true},
+        {"select ';' , \"a;b\" from t", true, true, true},
+        {"select 1; delete from t", false, false, false},
+        {"select 1;delete from t", false, false, false},
+        {"select 1 /* ; */ ; select 2", false, false, false},
+        // A backslash keeps the literal open only where it escapes.
+        {"select 'a\\'; delete from t; --'", false, true, false},
+        {"select 'a\\'' ; delete from t; --'", true, false, true},
+        {"select E'a\\'; delete from t; --'", true, true, false},
+        {"select $$ ; $$, $f$ ' ; $f$ from t", true, true, false},
+        {"select $1; delete from t", false, false, false},
+        {"select 'open ; delete from t", false, false, false},
+        {"select 1 /* /* nested */ ; */ from t", true, true, false},
+        {"select [a;b], `c;d` from t", false, false, true},
+    };
+    for (const Case& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        EXPECT_EQ(holdsOneStatement(sql, Lexis{.postgres = true, .backslashEscapes = false}), c.standard) << c.sql;
+        EXPECT_EQ(holdsOneStatement(sql, Lexis{.postgres = true, .backslashEscapes = true}), c.escapes) << c.sql;
+        EXPECT_EQ(holdsOneStatement(sql, Lexis{}), c.sqlite) << c.sql;
+    }
+}

@@ -8,13 +8,35 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using talmo::Failure;
 using talmo::test::readWorkbook;
 using talmo::xlsx::SpreadsheetWriter;
+
+// Every call of the process that points standard error elsewhere passes
+// here (the executable's definition comes first for the libraries too).
+std::atomic<int> g_standardErrorMoves{0};
+
+extern "C" int dup2(int oldfd, int newfd) {
+    if (newfd == STDERR_FILENO)
+        ++g_standardErrorMoves;
+    static const auto next = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "dup2"));
+    return next(oldfd, newfd);
+}
+
+extern "C" int dup3(int oldfd, int newfd, int flags) {
+    if (newfd == STDERR_FILENO)
+        ++g_standardErrorMoves;
+    static const auto next = reinterpret_cast<int (*)(int, int, int)>(::dlsym(RTLD_NEXT, "dup3"));
+    return next(oldfd, newfd, flags);
+}
 
 namespace {
 
@@ -191,4 +213,75 @@ TEST(SpreadsheetWriter, SaveIsCompleteOrAbsent) {
     w.save();
     EXPECT_EQ(readWorkbook(target).cell(0, 0, 0).text, QStringLiteral("novo"));
     EXPECT_EQ(filesIn(dir.path()), QStringList{QStringLiteral("saida.xlsx")});
+}
+
+namespace {
+
+// Sets the process's umask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+} // namespace
+
+// A saved workbook is a file colleagues can open: a new one takes the mode
+// the umask gives, an existing one (also through a link to another folder)
+// keeps its own. Standard error stays where it is throughout: inside a host
+// other threads write there.
+TEST(SpreadsheetWriter, SavedWorkbookTakesTheUmaskModeOrKeepsTheOld) {
+    QTemporaryDir dir, other;
+    const struct {
+        const char* what;
+        mode_t umask;
+        mode_t before; // 0: no file yet
+        bool linked;   // saved through a link to a file in another folder
+        mode_t expected;
+    } cases[] = {
+        {"new, 022", 022, 0, false, 0644},
+        {"new, 027", 027, 0, false, 0640},
+        {"new, 002", 002, 0, false, 0664},
+        {"existing 0660", 022, 0660, false, 0660},
+        {"existing 0604", 077, 0604, false, 0604},
+        {"existing through a link", 077, 0644, true, 0644},
+    };
+    int moves = 0;
+    int n = 0;
+    for (const auto& c : cases) {
+        const ScopedUmask mask(c.umask);
+        const QString name = QStringLiteral("m%1.xlsx").arg(++n);
+        const QString file = (c.linked ? other : dir).filePath(name);
+        if (c.before) {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.before), 0);
+        }
+        QString target = file;
+        if (c.linked) {
+            target = dir.filePath(QStringLiteral("atalho-") + name);
+            ASSERT_TRUE(QFile::link(file, target));
+        }
+        // Counted around the writer only: a reader started as a process
+        // shares the test's memory until it runs.
+        const int before = g_standardErrorMoves;
+        SpreadsheetWriter w;
+        w.setFileName(target);
+        w.writeText(0, 0, 0, QStringLiteral("x"));
+        w.save();
+        moves += g_standardErrorMoves - before;
+        EXPECT_EQ(modeOf(file), c.expected) << c.what;
+        EXPECT_EQ(readWorkbook(file).cell(0, 0, 0).text, QStringLiteral("x")) << c.what;
+    }
+    EXPECT_EQ(moves, 0);
 }
