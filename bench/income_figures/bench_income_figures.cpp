@@ -23,7 +23,10 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 using namespace talmo;
@@ -92,6 +95,14 @@ struct Result {
     std::vector<double> statements; // ms, in the order of statementNames()
     double total = 0;
     double baseline = 0;
+    double tables = 0;        // a run over the tables (the fallback), ms
+    double afterChanges = 0;  // a run right after a day's changes, ms
+    double rebuild = 0;       // every derived row made anew, ms
+    double bulkWith = 0;      // 100,000 sales rows in one transaction, with the triggers, ms
+    double bulkWithout = 0;   // the same without them
+    double updatesWith = 0;   // 10,000 single-row updates, with the triggers, ms
+    double updatesWithout = 0;
+    double longestWait = 0;   // a writer's longest statement while a day's changes are applied, ms
 };
 
 // Opens the statements as a run does, timing each.
@@ -158,6 +169,118 @@ double timeBaseline(QSqlDatabase db) {
 
 void refresh(data::Connection* connection);
 
+const income::RunParameters& yearOfCompany1() {
+    static const income::RunParameters p{1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), true};
+    return p;
+}
+
+double timeWholeRun(income::IncomeFigures& f, income::FiguresPath path) {
+    f.setPath(path);
+    QElapsedTimer t;
+    t.start();
+    f.run(yearOfCompany1());
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    f.setPath(income::FiguresPath::Automatic);
+    return ms;
+}
+
+void exec(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DatabaseError(q.lastError().text(), {}, sql);
+}
+
+// A day's work of a mid-size distributor: about 400 receivables changed, with
+// their notes.
+void aDaysChanges(QSqlDatabase db) {
+    exec(db, QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + 1 WHERE sequencial_titulo_receber IN "
+                            "(SELECT sequencial_titulo_receber FROM talmo_fin.titulo_receber WHERE codigo_empresa = 1 "
+                            "ORDER BY sequencial_titulo_receber DESC LIMIT 400)"));
+}
+
+// What the triggers cost a writer: the same work with and without them, each
+// rolled back.
+void timeWriters(QSqlDatabase db, bool sqlite, Result& r) {
+    const QString bulk = QStringLiteral(
+        "INSERT INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, quantidade_volumes, "
+        "quantidade, total_item) SELECT 900000000 + n, 1 + n %% 50, 1, 1, 1, 10 FROM (WITH RECURSIVE c(n) AS "
+        "(SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100000) SELECT n FROM c) x").replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QStringList ids;
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("SELECT sequencial_titulo_receber FROM talmo_fin.titulo_receber ORDER BY 1 LIMIT 10000"));
+        while (q.next())
+            ids << q.value(0).toString();
+    }
+    auto timed = [&](bool withTriggers, const std::function<void()>& work) {
+        exec(db, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+        if (!withTriggers) {
+            if (sqlite) {
+                for (const char* t : {"talmo_nfe.dre_item_nota_ins", "talmo_nfe.dre_item_nota_rep",
+                                      "talmo_fin.dre_titulo_receber_upd"})
+                    exec(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
+            } else {
+                exec(db, QStringLiteral("ALTER TABLE talmo_nfe.item_nota DISABLE TRIGGER USER"));
+                exec(db, QStringLiteral("ALTER TABLE talmo_fin.titulo_receber DISABLE TRIGGER USER"));
+            }
+        }
+        QElapsedTimer t;
+        t.start();
+        work();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        exec(db, QStringLiteral("ROLLBACK"));
+        return ms;
+    };
+    auto insert = [&] { exec(db, bulk); };
+    auto updates = [&] {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + 1 WHERE sequencial_titulo_receber = ?"));
+        for (const QString& id : ids) {
+            q.addBindValue(id.toLongLong());
+            if (!q.exec())
+                throw DatabaseError(q.lastError().text());
+        }
+    };
+    r.bulkWith = timed(true, insert);
+    r.bulkWithout = timed(false, insert);
+    r.updatesWith = timed(true, updates);
+    r.updatesWithout = timed(false, updates);
+}
+
+// A writer on its own connection keeps committing single-row changes while
+// the main connection applies a day's changes: its longest statement.
+double longestWriterWait(const QString& url, income::IncomeFigures& figures, QSqlDatabase db) {
+    aDaysChanges(db);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> ready{false};
+    double longest = 0;
+    std::thread writer([&] {
+        {
+            QSqlDatabase own = server::openUrl(url, QStringLiteral("bench_writer"));
+            QSqlQuery q(own);
+            QElapsedTimer t;
+            ready = true;
+            while (!stop) {
+                t.start();
+                if (!q.exec(QStringLiteral("UPDATE talmo_fin.movimento_bancario SET valor = valor WHERE "
+                                           "sequencial_movimento_bancario = (SELECT MIN(sequencial_movimento_bancario) "
+                                           "FROM talmo_fin.movimento_bancario)")))
+                    break;
+                longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+            }
+            q.finish();
+            own.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bench_writer"));
+    });
+    while (!ready)
+        std::this_thread::yield();
+    figures.refreshDerived();
+    stop = true;
+    writer.join();
+    return longest;
+}
+
 void load(const QString& url, double scale) {
     server::createDatabase(url);
     auto connection = data::Connection::open(url);
@@ -219,6 +342,30 @@ Result measure(const QString& engine, const QString& url) {
         r.total += r.statements.back();
     }
     r.baseline = median(baselines);
+
+    std::vector<double> tables, after;
+    for (int i = 0; i < kRepeats; ++i) {
+        tables.push_back(timeWholeRun(figures, income::FiguresPath::Tables));
+        aDaysChanges(connection->database());
+        after.push_back(timeWholeRun(figures, income::FiguresPath::Derived));
+    }
+    r.tables = median(tables);
+    r.afterChanges = median(after);
+    {
+        QSqlQuery q(connection->database());
+        q.exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) SELECT fonte, NULL FROM (SELECT "
+                              "'dre_venda' AS fonte UNION ALL SELECT 'dre_compra' UNION ALL SELECT 'dre_recebimento' "
+                              "UNION ALL SELECT 'dre_despesa_movimento' UNION ALL SELECT 'dre_despesa_pagamento' UNION "
+                              "ALL SELECT 'dre_credito_diferenca' UNION ALL SELECT 'dre_liquidacao_pagar' UNION ALL "
+                              "SELECT 'dre_custo_entrada' UNION ALL SELECT 'dre_baixa_receber' UNION ALL SELECT "
+                              "'dre_abatimento' UNION ALL SELECT 'dre_adiantamento') x"));
+        QElapsedTimer t;
+        t.start();
+        figures.refreshDerived();
+        r.rebuild = double(t.nsecsElapsed()) / 1e6;
+    }
+    timeWriters(connection->database(), engine == QLatin1String("sqlite"), r);
+    r.longestWait = longestWriterWait(url, figures, connection->database());
     database.close();
     return r;
 }
@@ -325,6 +472,19 @@ int main(int argc, char** argv) {
     std::printf("\n%-26s", "total / baseline");
     for (const Result& r : results)
         std::printf("%14.2f", r.total / r.baseline);
+    auto line = [&](const char* name, const std::function<double(const Result&)>& value, const char* format) {
+        std::printf("\n%-26s", name);
+        for (const Result& r : results)
+            std::printf(format, value(r));
+    };
+    line("after a day / baseline", [](const Result& r) { return r.afterChanges / r.baseline; }, "%14.2f");
+    line("over tables (ms)", [](const Result& r) { return r.tables; }, "%14.1f");
+    line("over tables / baseline", [](const Result& r) { return r.tables / r.baseline; }, "%14.2f");
+    line("full rebuild (ms)", [](const Result& r) { return r.rebuild; }, "%14.1f");
+    line("rebuild / over tables", [](const Result& r) { return r.rebuild / r.tables; }, "%14.2f");
+    line("100k rows with/without", [](const Result& r) { return r.bulkWith / r.bulkWithout; }, "%14.2f");
+    line("10k updates with/without", [](const Result& r) { return r.updatesWith / r.updatesWithout; }, "%14.2f");
+    line("writer longest wait (ms)", [](const Result& r) { return r.longestWait; }, "%14.1f");
     std::printf("\n");
     return 0;
 }
