@@ -10,6 +10,8 @@
 #include "data/dialect.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlError>
@@ -340,6 +342,40 @@ TEST_P(DerivedPaths, RunsBesideWritersNeitherFailNorHoldThem) {
     EXPECT_EQ(runOn(db(), FiguresPath::Automatic, year).toStdString(),
               runOn(db(), FiguresPath::Tables, year).toStdString());
     EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+}
+
+// Every table a derived table is made from is watched: a table read by a
+// defining statement of the refresh without triggers would leave its changes
+// unnoticed, and the figures stale.
+TEST_P(DerivedPaths, EveryTableOfEveryDefiningQueryIsWatched) {
+    QFile script(QStringLiteral(":/talmo/server/common/derived/atualizar.sql"));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    QStringList sources;
+    static const QRegularExpression table(QStringLiteral("\\b(talmo_(?:fin|mat|nfe|fis|ger)\\.\\w+)"));
+    for (const QString& statement : QString::fromUtf8(script.readAll()).split(QStringLiteral(";\n"))) {
+        if (!statement.contains(QStringLiteral("INSERT INTO talmo_fin.dre_")))
+            continue;
+        for (auto it = table.globalMatch(statement); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            if (!name.section(u'.', 1).startsWith(QStringLiteral("dre_")) && !sources.contains(name))
+                sources << name;
+        }
+    }
+    ASSERT_GE(sources.size(), 20) << "the defining statements should be found";
+    for (const QString& source : sources) {
+        const QString schema = source.section(u'.', 0, 0);
+        const QString name = source.section(u'.', 1);
+        const QString count =
+            db().isPostgres()
+                ? scalar(db(), QStringLiteral("SELECT count(*) FROM pg_trigger WHERE tgrelid = '%1'::regclass AND "
+                                              "tgname IN ('dre_ins', 'dre_upd', 'dre_del') AND tgenabled = 'A'")
+                                   .arg(source))
+                : scalar(db(), QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'trigger' AND "
+                                              "tbl_name = '%2' AND name IN ('dre_%2_ins', 'dre_%2_upd', "
+                                              "'dre_%2_del', 'dre_%2_rep')")
+                                   .arg(schema, name));
+        EXPECT_EQ(count, db().isPostgres() ? QStringLiteral("3") : QStringLiteral("4")) << source.toStdString();
+    }
 }
 
 } // namespace
