@@ -440,7 +440,9 @@ QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine) {
                                       : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
                                                        "'talmo_adm' and tablename = 'configuracao'"));
     QMap<QString, QString> kept;
-    if (exists.next() && exists.value(0).toInt() > 0) {
+    const bool installed = exists.next() && exists.value(0).toInt() > 0;
+    exists.finish();
+    if (installed) {
         QSqlQuery stored = run(db, QStringLiteral("select chave, valor from talmo_adm.configuracao where chave like ?"),
                                {kFingerprintKey + u'%'});
         while (stored.next())
@@ -456,6 +458,7 @@ QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine) {
                                                       "'talmo_fin' and tablename = ?"),
                               {it.key()});
         const bool exists = there.next() && there.value(0).toInt() > 0;
+        there.finish(); // an SQLite statement left open forbids DROP on its connection
         // A table that is not there (lost, or new) is filled whole as well.
         if (exists && kept.value(it.key()) == it.value())
             continue;

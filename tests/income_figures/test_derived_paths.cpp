@@ -378,4 +378,35 @@ TEST_P(DerivedPaths, EveryTableOfEveryDefiningQueryIsWatched) {
     }
 }
 
+// Installing again leaves the derived rows alone; a table whose definition
+// changed (here: its kept fingerprint) or that is missing is made anew and
+// noted for filling, and only that one.
+TEST_P(DerivedPaths, AnInstallationRemakesOnlyTheDerivedTablesWhoseDefinitionChanged) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    db().figures().refreshDerived();
+    const QString sales = scalar(db(), QStringLiteral("SELECT count(*) FROM talmo_fin.dre_venda"));
+    const QString pending = QStringLiteral("SELECT count(*) FROM talmo_fin.dre_pendente");
+    server::installSchema(sql, {});
+    EXPECT_EQ(scalar(db(), pending), QStringLiteral("0"));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT count(*) FROM talmo_fin.dre_venda")), sales);
+
+    db().exec(QStringLiteral("UPDATE talmo_adm.configuracao SET valor = 'antiga' WHERE chave = 'derivado.dre_compra'"));
+    db().exec(QStringLiteral("DROP TABLE talmo_fin.dre_abatimento"));
+    server::installSchema(sql, {});
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT count(*) FROM talmo_fin.dre_compra")), QStringLiteral("0"));
+    QSqlQuery noted(sql);
+    ASSERT_TRUE(noted.exec(QStringLiteral("SELECT fonte FROM talmo_fin.dre_pendente ORDER BY fonte")));
+    QStringList sources;
+    while (noted.next())
+        sources << noted.value(0).toString();
+    EXPECT_EQ(sources, (QStringList{QStringLiteral("dre_abatimento"), QStringLiteral("dre_compra")}));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT count(*) FROM talmo_fin.dre_venda")), sales);
+    const RunParameters year = params(1, {2025, 1, 1}, {2025, 12, 31});
+    EXPECT_EQ(runOn(db(), FiguresPath::Automatic, year).toStdString(),
+              runOn(db(), FiguresPath::Tables, year).toStdString());
+    EXPECT_TRUE(db().figures().readDerived());
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+}
+
 } // namespace
