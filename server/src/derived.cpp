@@ -241,24 +241,63 @@ QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
     return sql;
 }
 
+// The notes of one table's changed rows as static statements, so that the
+// server plans them once per session instead of at every write.
+QString postgresNoteFunction(const Source& s, const QString& function) {
+    const QString pending = QStringLiteral("%1.dre_pendente").arg(QLatin1String(s.schema));
+    auto keyOf = [](const Note& n) {
+        return *n.key ? QString::fromLatin1(n.key) : QStringLiteral("NULL::bigint");
+    };
+    QString inserted, deleted, updated;
+    for (const Note& n : s.notes) {
+        const QString fonte = QLatin1String(n.fonte);
+        inserted += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM novas;\n")
+                        .arg(pending, fonte, keyOf(n));
+        deleted += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM antigas;\n")
+                       .arg(pending, fonte, keyOf(n));
+        if (s.watched.isEmpty()) {
+            updated += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT '%2', %3 FROM antigas UNION SELECT "
+                                      "'%2', %3 FROM novas;\n")
+                           .arg(pending, fonte, keyOf(n));
+        } else {
+            // only rows whose watched columns changed
+            const QString columns = s.watched.join(QStringLiteral(", "));
+            updated += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM ((SELECT %4 "
+                                      "FROM antigas EXCEPT SELECT %4 FROM novas) UNION (SELECT %4 FROM novas EXCEPT "
+                                      "SELECT %4 FROM antigas)) m;\n")
+                           .arg(pending, fonte, keyOf(n), columns);
+        }
+    }
+    // SECURITY DEFINER: a writer needs no right on the notes.
+    return QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger\n"
+                          "LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $nota$\n"
+                          "BEGIN\n"
+                          "  IF TG_OP = 'INSERT' THEN\n%2"
+                          "  ELSIF TG_OP = 'DELETE' THEN\n%3"
+                          "  ELSE\n%4"
+                          "  END IF;\n"
+                          "  RETURN NULL;\n"
+                          "END $nota$;\n")
+        .arg(function, inserted, deleted, updated);
+}
+
 QString postgresTriggers(const Source& s) {
     const QString target = QStringLiteral("%1.%2").arg(QLatin1String(s.schema), QLatin1String(s.table));
-    QString args =
-        QStringLiteral("'%1.dre_pendente', '%2'").arg(QLatin1String(s.schema), s.watched.join(QStringLiteral(", ")));
-    for (const Note& n : s.notes)
-        args += QStringLiteral(", '%1', '%2'").arg(QLatin1String(n.fonte), QLatin1String(n.key));
+    const QString function =
+        QStringLiteral("talmo.dre_nota_%1_%2").arg(QLatin1String(s.schema).mid(6), QLatin1String(s.table));
     QString sql;
     for (const char* name : kPostgresTriggers)
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;\n").arg(QLatin1String(name), target);
+    sql += postgresNoteFunction(s, function);
     sql += QStringLiteral("CREATE TRIGGER dre_ins AFTER INSERT ON %1 REFERENCING NEW TABLE AS novas "
-                          "FOR EACH STATEMENT EXECUTE FUNCTION talmo.dre_registrar(%2);\n")
-               .arg(target, args);
+                          "FOR EACH STATEMENT EXECUTE FUNCTION %2();\n")
+               .arg(target, function);
     sql += QStringLiteral("CREATE TRIGGER dre_del AFTER DELETE ON %1 REFERENCING OLD TABLE AS antigas "
-                          "FOR EACH STATEMENT EXECUTE FUNCTION talmo.dre_registrar(%2);\n")
-               .arg(target, args);
+                          "FOR EACH STATEMENT EXECUTE FUNCTION %2();\n")
+               .arg(target, function);
     sql += QStringLiteral("CREATE TRIGGER dre_upd AFTER UPDATE ON %1 REFERENCING OLD TABLE AS antigas "
-                          "NEW TABLE AS novas FOR EACH STATEMENT EXECUTE FUNCTION talmo.dre_registrar(%2);\n")
-               .arg(target, args);
+                          "NEW TABLE AS novas FOR EACH STATEMENT EXECUTE FUNCTION %2();\n")
+               .arg(target, function);
     // TRUNCATE has no rows to name: every derived table is made anew.
     sql += QStringLiteral("CREATE TRIGGER dre_truncate AFTER TRUNCATE ON %1 "
                           "FOR EACH STATEMENT EXECUTE FUNCTION talmo.dre_tudo();\n")
@@ -529,6 +568,8 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
                .arg(empty.join(QStringLiteral(" AND ")), take, wholesale, postgresRefreshBody(),
                     derivedTables().join(QStringLiteral(", ")));
     sql += postgresStateFunction();
+    // The one generic noting function of earlier versions, planned at every write.
+    sql += QStringLiteral("DROP FUNCTION IF EXISTS talmo.dre_registrar();\n");
     exec(db, sql, QStringLiteral("derived triggers"));
 }
 

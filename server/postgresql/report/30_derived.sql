@@ -1,6 +1,6 @@
 -- Derived data of the report: the rows of its widest joins, one table per
 -- branch, with the values the branch adds up. Statement triggers on the tables
--- they come from (made by the installer through dre_registrar) note the keys
+-- they come from (made by the installer) note the keys
 -- of every row changed, whoever writes, in a table of pending keys per schema;
 -- a report brings the derived rows of those keys up to date before it reads
 -- (atualizar_derivados()). A key noted as null means "all rows". The same
@@ -221,40 +221,9 @@ CREATE INDEX IF NOT EXISTS recebimento_titulo_movimento_ix
 CREATE INDEX IF NOT EXISTS nota_saida_nfe_ix ON talmo_mat.nota_saida (id_nota_fiscal);
 CREATE INDEX IF NOT EXISTS item_nota_material_ix ON talmo_nfe.item_nota (codigo_material);
 
--- Notes the keys of the rows a statement changed: arguments are the pending
--- table, for an update the columns whose change matters, the keys among them
--- ('' for any change), then pairs of a source name and its key column (''
--- for "all rows").
-CREATE OR REPLACE FUNCTION talmo.dre_registrar() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$
-DECLARE
-  pendente text := TG_ARGV[0];
-  colunas text := TG_ARGV[1];
-  fonte text;
-  chave text;
-  i integer := 2;
-BEGIN
-  WHILE i < TG_NARGS LOOP
-    fonte := TG_ARGV[i];
-    chave := CASE WHEN TG_ARGV[i + 1] = '' THEN 'NULL::bigint' ELSE quote_ident(TG_ARGV[i + 1]) END;
-    IF TG_OP = 'INSERT' THEN
-      EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM novas', pendente, fonte, chave);
-    ELSIF TG_OP = 'DELETE' THEN
-      EXECUTE format('INSERT INTO %s (fonte, chave) SELECT DISTINCT %L, %s FROM antigas', pendente, fonte, chave);
-    ELSIF colunas = '' THEN
-      EXECUTE format('INSERT INTO %s (fonte, chave) SELECT %L, %s FROM antigas UNION SELECT %L, %s FROM novas',
-                     pendente, fonte, chave, fonte, chave);
-    ELSE
-      -- only rows whose watched columns changed
-      EXECUTE format('INSERT INTO %1$s (fonte, chave) SELECT DISTINCT %2$L, %3$s FROM '
-                     '((SELECT %4$s FROM antigas EXCEPT SELECT %4$s FROM novas) '
-                     'UNION (SELECT %4$s FROM novas EXCEPT SELECT %4$s FROM antigas)) m',
-                     pendente, fonte, chave, colunas);
-    END IF;
-    i := i + 2;
-  END LOOP;
-  RETURN NULL;
-END $$;
+-- The functions that note the keys of the rows a statement changed are made by
+-- the installer, one per source table with static statements
+-- (talmo.dre_nota_<schema>_<table>, server/src/derived.cpp).
 
 -- The installer makes a derived table anew, and notes it for filling, only
 -- when its definition changed (a fingerprint per table in talmo_adm.configuracao).
