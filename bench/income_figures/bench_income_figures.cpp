@@ -241,10 +241,18 @@ void timeWriters(QSqlDatabase db, bool sqlite, Result& r) {
                 throw DatabaseError(q.lastError().text());
         }
     };
-    r.bulkWith = timed(true, insert);
-    r.bulkWithout = timed(false, insert);
-    r.updatesWith = timed(true, updates);
-    r.updatesWithout = timed(false, updates);
+    // Alternated and the median of each taken, so that neither side pays for a cold cache.
+    std::vector<double> bulkWith, bulkWithout, updatesWith, updatesWithout;
+    for (int i = 0; i < kRepeats; ++i) {
+        bulkWithout.push_back(timed(false, insert));
+        bulkWith.push_back(timed(true, insert));
+        updatesWithout.push_back(timed(false, updates));
+        updatesWith.push_back(timed(true, updates));
+    }
+    r.bulkWith = median(bulkWith);
+    r.bulkWithout = median(bulkWithout);
+    r.updatesWith = median(updatesWith);
+    r.updatesWithout = median(updatesWithout);
 }
 
 // A writer on its own connection keeps committing single-row changes while

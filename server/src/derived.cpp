@@ -128,12 +128,28 @@ QStringList derivedTables() {
     return tables;
 }
 
+// The refresh as it runs: when every derived table is to be remade whole (an
+// installation, a TRUNCATE, a load), the key notes are moot and go first, so
+// that a load of millions of rows does not map each of its notes to keys.
+QByteArray refreshWithPrelude() {
+    QStringList whole;
+    for (const QString& table : derivedTables())
+        whole << QStringLiteral("EXISTS (SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte = '%1' AND chave IS NULL)")
+                     .arg(table.section(u'.', 1));
+    const QString all = whole.join(QStringLiteral(" AND "));
+    QString prelude;
+    for (const char* table : kPendingTables)
+        prelude += QStringLiteral("DELETE FROM %1 WHERE %2 AND fonte NOT LIKE 'dre!_%' ESCAPE '!';\n")
+                       .arg(QLatin1String(table), all);
+    return prelude.toUtf8() + refreshScript();
+}
+
 // The refresh as PostgreSQL runs it: the planner learns how many keys each
 // table has to make anew (a handful after a day's work, all of them after an
 // installation) before it plans the statements that use them.
 QString postgresRefreshBody() {
     QString body;
-    QString script = QString::fromUtf8(refreshScript());
+    QString script = QString::fromUtf8(refreshWithPrelude());
     for (const char* table : kPendingTables)
         script.replace(QLatin1String(table), noteCopy(QLatin1String(table)));
     for (const QString& statement : script.split(QStringLiteral(";\n"))) {
@@ -362,7 +378,7 @@ void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
             sqlite3_result_int(context, 0);
             return;
         }
-        static const QByteArray script = refreshScript();
+        static const QByteArray script = refreshWithPrelude();
         runSqliteScript(db, "SAVEPOINT dre_atualizar", QStringLiteral("atualizar_derivados"));
         try {
             runSqliteScript(db, script, QStringLiteral("atualizar_derivados"));
