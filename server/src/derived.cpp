@@ -338,12 +338,14 @@ QString postgresStateFunction() {
                             .arg(QLatin1String(s.schema), QLatin1String(s.table), QLatin1String(name));
     return QStringLiteral(
                "CREATE OR REPLACE FUNCTION talmo.derivados_estado() RETURNS text\n"
-               "LANGUAGE sql STABLE SET search_path = pg_catalog, pg_temp AS $est$\n"
+               "LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $est$\n"
+               "SELECT CASE WHEN EXISTS (SELECT 1 FROM talmo_adm.configuracao WHERE chave = 'derivado.desligado') "
+               "THEN 'desligado' ELSE (\n"
                "SELECT COALESCE(string_agg(e.alvo || ' ' || e.gatilho || CASE WHEN t.oid IS NULL THEN ' ausente' "
                "ELSE ' desativado' END, ', ' ORDER BY e.alvo, e.gatilho), '')\n"
                "  FROM (VALUES %1) e (alvo, gatilho)\n"
                "  LEFT JOIN pg_trigger t ON t.tgrelid = to_regclass(e.alvo) AND t.tgname = e.gatilho\n"
-               " WHERE t.oid IS NULL OR t.tgenabled <> 'A'\n"
+               " WHERE t.oid IS NULL OR t.tgenabled <> 'A') END\n"
                "$est$;\n")
         .arg(expected.join(QStringLiteral(", ")));
 }
@@ -405,6 +407,18 @@ void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
 // in a table rebuilt by hand).
 void derivadosEstado(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3* db = sqlite3_context_db_handle(context);
+    {
+        sqlite3_stmt* statement = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM talmo_adm.configuracao WHERE chave = 'derivado.desligado'", -1,
+                                    &statement, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(statement);
+        sqlite3_finalize(statement);
+        if (rc == SQLITE_ROW) {
+            sqlite3_result_text(context, "desligado", -1, SQLITE_STATIC);
+            return;
+        }
+    }
     QStringList missing;
     for (const Source& s : sources()) {
         const QByteArray sql = QByteArray("SELECT name FROM ") + s.schema +
@@ -525,6 +539,19 @@ QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine) {
 }
 
 void noteDerivedRebuilds(QSqlDatabase& db, data::Engine engine, const QStringList& tables) {
+    // Turned on again after a time without: every table is filled anew.
+    QSqlQuery off = run(db, QStringLiteral("select count(*) from talmo_adm.configuracao where chave = "
+                                           "'derivado.desligado'"));
+    const bool wasOff = off.next() && off.value(0).toInt() > 0;
+    off.finish();
+    if (wasOff) {
+        run(db, QStringLiteral("delete from talmo_adm.configuracao where chave like 'derivado.%'"));
+        const QStringList all = derivedTables();
+        for (const QString& table : all)
+            if (!tables.contains(table.section(u'.', 1)))
+                run(db, QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES (?, NULL)"),
+                    {table.section(u'.', 1)});
+    }
     for (const QString& table : tables)
         run(db, QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES (?, NULL)"), {table});
     const QMap<QString, QString> now = fingerprints(engine);
@@ -587,6 +614,31 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
     // The one generic noting function of earlier versions, planned at every write.
     sql += QStringLiteral("DROP FUNCTION IF EXISTS talmo.dre_registrar();\n");
     exec(db, sql, QStringLiteral("derived triggers"));
+}
+
+void removeDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
+    QString sql;
+    for (const Source& s : sources()) {
+        if (engine == data::Engine::SQLite) {
+            for (const char* suffix : kSqliteTriggerSuffixes)
+                sql += QStringLiteral("DROP TRIGGER IF EXISTS %1.dre_%2_%3;\n")
+                           .arg(QLatin1String(s.schema), QLatin1String(s.table), QLatin1String(suffix));
+        } else {
+            for (const char* name : kPostgresTriggers)
+                sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3;\n")
+                           .arg(QLatin1String(name), QLatin1String(s.schema), QLatin1String(s.table));
+        }
+    }
+    for (const char* table : kPendingTables)
+        sql += QStringLiteral("DELETE FROM %1;\n").arg(QLatin1String(table));
+    for (const QString& table : derivedTables())
+        sql += QStringLiteral("DELETE FROM %1;\n").arg(table);
+    sql += QStringLiteral("DELETE FROM talmo_adm.configuracao WHERE chave LIKE 'derivado.%';\n"
+                          "INSERT INTO talmo_adm.configuracao (chave, valor) VALUES ('derivado.desligado', '1');\n");
+    if (engine == data::Engine::SQLite)
+        runSqliteScript(sqliteHandle(db), sql.toUtf8(), QStringLiteral("derived triggers"));
+    else
+        exec(db, sql, QStringLiteral("derived triggers"));
 }
 
 void registerDerivedFunction(sqlite3* db) {

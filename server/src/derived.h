@@ -22,6 +22,10 @@ void noteDerivedRebuilds(QSqlDatabase& db, data::Engine engine, const QStringLis
 // on PostgreSQL also the refresh function atualizar_derivados().
 void installDerivedTriggers(QSqlDatabase& db, data::Engine engine);
 
+// Drops those triggers and records that the site keeps no derived rows;
+// derivados_estado() then says 'desligado'.
+void removeDerivedTriggers(QSqlDatabase& db, data::Engine engine);
+
 // SQLite's atualizar_derivados(): runs the refresh on the same connection.
 void registerDerivedFunction(sqlite3* db);
 

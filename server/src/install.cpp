@@ -122,7 +122,10 @@ void installSchema(QSqlDatabase& db, const InstallOptions& options) {
         runPostgres(db, scripts);
     }
     detail::installDerivedTriggers(db, engine);
-    detail::noteDerivedRebuilds(db, engine, rebuild);
+    if (options.derivedData)
+        detail::noteDerivedRebuilds(db, engine, rebuild);
+    else
+        detail::removeDerivedTriggers(db, engine);
     transaction.commit();
     if (!options.rolePassword.isEmpty())
         storeRolePassword(db, options.rolePassword);

@@ -409,4 +409,30 @@ TEST_P(DerivedPaths, AnInstallationRemakesOnlyTheDerivedTablesWhoseDefinitionCha
     EXPECT_TRUE(server::checkDerived(sql).isEmpty());
 }
 
+// A site that allows no triggers on its tables installs without derived data:
+// its reports read the tables, say nothing of it, and give the same figures;
+// installing with them again brings the derived rows back, whole.
+TEST_P(DerivedPaths, WithoutDerivedDataReportsReadTheTables) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    const RunParameters year = params(1, {2025, 1, 1}, {2025, 12, 31});
+    const QByteArray expected = runOn(db(), FiguresPath::Tables, year);
+    server::installSchema(sql, {{}, false});
+    EXPECT_EQ(server::derivedState(sql), QStringLiteral("desligado"));
+    db().exec(QString::fromLatin1(kChangeASale));
+    EXPECT_EQ(scalar(db(), QStringLiteral("SELECT count(*) FROM talmo_fin.dre_pendente")), QStringLiteral("0"))
+        << "nothing is noted";
+    const QByteArray without = runOn(db(), FiguresPath::Automatic, year);
+    EXPECT_FALSE(db().figures().readDerived());
+    EXPECT_TRUE(db().figures().notice().isEmpty()) << db().figures().notice().toStdString();
+    EXPECT_NE(expected, without);
+    EXPECT_EQ(without.toStdString(), runOn(db(), FiguresPath::Tables, year).toStdString());
+
+    server::installSchema(sql, {});
+    EXPECT_TRUE(server::derivedState(sql).isEmpty());
+    EXPECT_EQ(without.toStdString(), runOn(db(), FiguresPath::Automatic, year).toStdString());
+    EXPECT_TRUE(db().figures().readDerived());
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+}
+
 } // namespace

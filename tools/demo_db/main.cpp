@@ -117,15 +117,18 @@ void refreshDerivedRows(QSqlDatabase& db) {
 
 // An existing database of an earlier version gets this version's objects
 // (tables, indexes, triggers, derived tables made anew); its rows stay.
-int upgrade(const QString& url) {
+int upgrade(const QString& url, bool derivedData) {
     const QString connection = QStringLiteral("talmo_demo_db");
     int status = 0;
     {
         QSqlDatabase db = talmo::server::openUrl(url, connection); // creates nothing
         try {
-            talmo::server::installSchema(db, {});
+            talmo::server::installSchema(db, {{}, derivedData});
             std::printf("Esquema atualizado; os dados ficaram como estavam.\n");
-            refreshDerivedRows(db);
+            if (derivedData)
+                refreshDerivedRows(db);
+            else
+                std::printf("Sem dados derivados: os relatórios leem as tabelas de origem.\n");
         } catch (const std::exception& e) {
             talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
             status = 1;
@@ -136,7 +139,7 @@ int upgrade(const QString& url) {
     return status;
 }
 
-int load(const QString& url, const PasswordChoice& choice, double scale) {
+int load(const QString& url, const PasswordChoice& choice, double scale, bool derivedData) {
     const QString connection = QStringLiteral("talmo_demo_db");
     int status = 0;
     talmo::server::createDatabase(url);
@@ -159,7 +162,7 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
                     writtenFile = file;
                 }
             }
-            talmo::server::installSchema(db, {password});
+            talmo::server::installSchema(db, {password, derivedData});
             stored = true;
             if (!writtenFile.isEmpty())
                 std::printf("Senha da função TALMO_USER gravada em %s (legível só pelo dono).\n",
@@ -186,7 +189,10 @@ int load(const QString& url, const PasswordChoice& choice, double scale) {
                         "%lld títulos a pagar, %lld movimentos bancários).\n",
                         figures.rows, figures.stockMovements, figures.receivables, figures.payables,
                         figures.bankMovements);
-            refreshDerivedRows(db);
+            if (derivedData)
+                refreshDerivedRows(db);
+            else
+                std::printf("Sem dados derivados: os relatórios leem as tabelas de origem.\n");
         } catch (const std::exception& e) {
             // The password of a failed installation opens nothing; a stored one stays.
             if (!writtenFile.isEmpty() && !stored)
@@ -207,7 +213,7 @@ int main(int argc, char** argv) {
     talmo::programs::CommandLine line(
         QStringLiteral("talmo-demo-db"),
         QStringLiteral("--db URL [--scale N] [--settings ARQUIVO] [--definir-senha] [--pasta-senha PASTA] "
-                       "[--atualizar-esquema]"),
+                       "[--atualizar-esquema] [--sem-derivados]"),
         QStringLiteral("Cria o esquema do módulo e um pequeno conjunto de dados de demonstração."));
     line.add({QStringLiteral("db"),
               QStringLiteral("sqlite:ARQUIVO ou postgresql://usuario[:senha]@servidor:porta/banco"),
@@ -216,6 +222,9 @@ int main(int argc, char** argv) {
               QStringLiteral("Troca a senha da função TALMO_USER de um banco existente pela lida da entrada padrão.")});
     line.add({QStringLiteral("atualizar-esquema"),
               QStringLiteral("Só traz o esquema de um banco existente a esta versão, sem tocar nos dados.")});
+    line.add({QStringLiteral("sem-derivados"),
+              QStringLiteral("Não mantém dados derivados (nenhum gatilho nas tabelas): os relatórios leem as tabelas "
+                             "de origem, mais devagar, com os mesmos valores. Sem esta opção eles voltam.")});
     line.add({QStringLiteral("pasta-senha"),
               QStringLiteral("Pasta do arquivo da senha gerada de um banco PostgreSQL novo (padrão: a pasta atual)."),
               QStringLiteral("pasta")});
@@ -252,7 +261,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "talmo-demo-db: --atualizar-esquema não carrega dados nem troca a senha\n");
                 return 2;
             }
-            return upgrade(args.value(QStringLiteral("db")));
+            return upgrade(args.value(QStringLiteral("db")), !args.isSet(QStringLiteral("sem-derivados")));
         }
         double scale = 0;
         if (args.isSet(QStringLiteral("scale"))) {
@@ -263,7 +272,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
-        return load(args.value(QStringLiteral("db")), choice, scale);
+        return load(args.value(QStringLiteral("db")), choice, scale, !args.isSet(QStringLiteral("sem-derivados")));
     } catch (const std::exception& e) {
         talmo::programs::printError("talmo-demo-db", QString::fromUtf8(e.what()));
         return 1;

@@ -29,6 +29,9 @@ struct InstallOptions {
     // Password of the role TALMO_USER, from the deployment settings. Empty
     // keeps the stored one; the first installation needs it.
     QString rolePassword;
+    // False for a site that allows no triggers on its tables: no derived rows
+    // are kept and reports read the tables (slower, same figures).
+    bool derivedData = true;
 };
 
 // Creates or completes the schema: the engine's scripts of base/ and then of

@@ -98,6 +98,9 @@ QString IncomeFigures::derivedProblem() {
     }
     if (problem.isEmpty())
         return {};
+    // The site keeps no derived rows: the tables, as it chose, without a word.
+    if (problem == QLatin1String("desligado"))
+        return QStringLiteral("desligado");
     return QStringLiteral("Gatilhos dos dados derivados ausentes ou desativados (%1): valores lidos das tabelas "
                           "de origem.")
         .arg(problem);
@@ -154,6 +157,8 @@ bool IncomeFigures::run(const RunParameters& p) {
             if (!checked) {
                 notice_ = derivedProblem();
                 derived = notice_.isEmpty();
+                if (notice_ == QLatin1String("desligado"))
+                    notice_.clear();
                 checked = true;
             }
             // Changes noted and not yet applied: apply them and look again; a
