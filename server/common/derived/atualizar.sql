@@ -594,9 +594,13 @@ SELECT t.codigo_empresa, cid.id_credito_identificado, rt.sequencial_nota_saida, 
    AND t.origem IN ('F', 'O', 'D')
    AND cid.id_credito_identificado = k.chave;
 
-DELETE FROM talmo_fin.dre_pendente;
-DELETE FROM talmo_mat.dre_pendente;
-DELETE FROM talmo_nfe.dre_pendente;
-DELETE FROM talmo_fis.dre_pendente;
-DELETE FROM talmo_ger.dre_pendente;
+-- With a WHERE clause: SQLite empties a table without one by rewriting its
+-- root page, which would make every schema file part of the commit even
+-- when it had no notes (and a commit over several files waits on readers of
+-- each).
+DELETE FROM talmo_fin.dre_pendente WHERE fonte IS NOT NULL;
+DELETE FROM talmo_mat.dre_pendente WHERE fonte IS NOT NULL;
+DELETE FROM talmo_nfe.dre_pendente WHERE fonte IS NOT NULL;
+DELETE FROM talmo_fis.dre_pendente WHERE fonte IS NOT NULL;
+DELETE FROM talmo_ger.dre_pendente WHERE fonte IS NOT NULL;
 DELETE FROM dre_chave;

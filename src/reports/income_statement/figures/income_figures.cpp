@@ -143,7 +143,11 @@ data::Query* IncomeFigures::query(const QString& name) {
 
 void IncomeFigures::openCompanies() {
     companies_->close();
+    // Read as a run reads: SQLite then holds every file it may touch from the
+    // start, so the statement never waits on a writer that waits on it.
+    data::Transaction snapshot(database(), data::TransactionKind::Snapshot);
     companies_->open();
+    snapshot.commit();
 }
 
 bool IncomeFigures::run(const RunParameters& p) {
