@@ -1,6 +1,7 @@
 #include "income_db.h"
 
 #include "app/exceptions.h"
+#include "data/dialect.h"
 #include "income_demo.h"
 #include "talmo/server/server.h"
 
@@ -235,6 +236,47 @@ bool locate(data::Query& q, const char* field, const QVariant& value) {
             return true;
     }
     return false;
+}
+
+PlainConnection::PlainConnection(const QString& url) {
+    static int serial = 0;
+    name_ = QStringLiteral("plain_%1").arg(++serial);
+    const data::ConnectionUrl u = data::parseConnectionUrl(url);
+    if (u.engine == data::Engine::SQLite) {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name_);
+        db_.setDatabaseName(u.path);
+        db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    } else {
+        db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name_);
+        db_.setHostName(u.host);
+        db_.setPort(u.port);
+        db_.setDatabaseName(u.database);
+        db_.setUserName(u.user);
+        db_.setPassword(u.password);
+    }
+    if (!db_.open())
+        ADD_FAILURE() << db_.lastError().text().toStdString();
+    if (u.engine == data::Engine::SQLite)
+        for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe", "talmo_ger"})
+            exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
+                     .arg(server::sqliteSchemaFile(u.path, QLatin1String(schema)), QLatin1String(schema)));
+}
+
+PlainConnection::~PlainConnection() {
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+void PlainConnection::exec(const QString& sql) {
+    const QString error = tryExec(sql);
+    if (!error.isEmpty())
+        ADD_FAILURE() << sql.toStdString() << "\n" << error.toStdString();
+}
+
+QString PlainConnection::tryExec(const QString& sql) {
+    QSqlQuery q(db_);
+    return q.exec(sql) ? QString() : q.lastError().text();
 }
 
 } // namespace talmo::income::test

@@ -9,6 +9,7 @@
 #include "test_databases.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -58,6 +59,25 @@ private:
     std::unique_ptr<data::Connection> connection_;
     std::unique_ptr<data::Database> database_;
     std::unique_ptr<IncomeFigures> figures_;
+};
+
+// A plain connection to the same database, as another program of the suite
+// opens it: no functions, no session set-up (SQLite: the schema files
+// attached, a 30 s busy timeout).
+class PlainConnection {
+public:
+    explicit PlainConnection(const QString& url);
+    ~PlainConnection();
+    PlainConnection(const PlainConnection&) = delete;
+    PlainConnection& operator=(const PlainConnection&) = delete;
+    // Fails the test when the server refuses the statement.
+    void exec(const QString& sql);
+    // The server's error, empty when the statement ran.
+    QString tryExec(const QString& sql);
+
+private:
+    QString name_;
+    QSqlDatabase db_;
 };
 
 // Period parameters of Qr_Relatorio and the profit statement.

@@ -31,45 +31,6 @@ const char* const kDerived[] = {"talmo_fin.dre_venda",
                                 "talmo_fin.dre_abatimento",
                                 "talmo_fin.dre_adiantamento"};
 
-// A plain connection to the same database, as another program would open it.
-class Outsider {
-public:
-    explicit Outsider(const QString& url) {
-        const data::ConnectionUrl u = data::parseConnectionUrl(url);
-        if (u.engine == data::Engine::SQLite) {
-            db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
-            db_.setDatabaseName(u.path);
-        } else {
-            db_ = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), kName);
-            db_.setHostName(u.host);
-            db_.setPort(u.port);
-            db_.setDatabaseName(u.database);
-            db_.setUserName(u.user);
-            db_.setPassword(u.password);
-        }
-        if (!db_.open())
-            ADD_FAILURE() << db_.lastError().text().toStdString();
-        if (u.engine == data::Engine::SQLite)
-            for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe", "talmo_ger"})
-                exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
-                         .arg(server::sqliteSchemaFile(u.path, QLatin1String(schema)), QLatin1String(schema)));
-    }
-    ~Outsider() {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(kName);
-    }
-    void exec(const QString& sql) {
-        QSqlQuery q(db_);
-        if (!q.exec(sql))
-            ADD_FAILURE() << sql.toStdString() << "\n" << q.lastError().text().toStdString();
-    }
-
-private:
-    static inline const QString kName = QStringLiteral("outsider");
-    QSqlDatabase db_;
-};
-
 // Every derived row, in one order, as text.
 QStringList derivedRows(IncomeDb& db) {
     QStringList out;
@@ -337,7 +298,7 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
     demo::populate(sql, demo::Options{});
     QByteArray before = figures(db());
     ASSERT_NE(before, QByteArrayLiteral("no data"));
-    Outsider outsider(db().url());
+    PlainConnection outsider(db().url());
     if (db().isPostgres())
         outsider.exec(QStringLiteral("ANALYZE")); // statistics, as a server in use has them
     for (const Change& change : kChanges) {
@@ -402,9 +363,9 @@ TEST_P(DerivedData, ARunThatCannotTakeTheNotesFailsAndTheNextOneCatchesUp) {
                                           "talmo_fin.dre_venda WHERE codigo_empresa = 1 AND data_emissao >= "
                                           "'2025-01-01 00:00:00')");
     {
-        Outsider outsider(db().url());
+        PlainConnection outsider(db().url());
         outsider.exec(change.arg(300)); // committed: a note waits for the next run
-        Outsider writer(db().url());
+        PlainConnection writer(db().url());
         writer.exec(pg ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
         writer.exec(change.arg(500)); // not committed: holds its locks
         if (pg) {

@@ -54,48 +54,6 @@ QString scalar(IncomeDb& db, const QString& sql) {
     return q.value(0).toString();
 }
 
-// A plain connection to the same database, as another program of the suite
-// opens it: no functions, no session set-up.
-class Writer {
-public:
-    explicit Writer(const QString& url, const QString& name) : name_(name) {
-        const data::ConnectionUrl u = data::parseConnectionUrl(url);
-        db_ = QSqlDatabase::addDatabase(u.engine == data::Engine::SQLite ? QStringLiteral("QSQLITE")
-                                                                         : QStringLiteral("QPSQL"),
-                                        name_);
-        if (u.engine == data::Engine::SQLite) {
-            db_.setDatabaseName(u.path);
-            db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
-        } else {
-            db_.setHostName(u.host);
-            db_.setPort(u.port);
-            db_.setDatabaseName(u.database);
-            db_.setUserName(u.user);
-            db_.setPassword(u.password);
-        }
-        if (!db_.open())
-            ADD_FAILURE() << db_.lastError().text().toStdString();
-        if (u.engine == data::Engine::SQLite)
-            for (const char* schema : {"talmo_fis", "talmo_mat", "talmo_fin", "talmo_nfe", "talmo_ger"})
-                exec(QStringLiteral("ATTACH DATABASE '%1' AS %2")
-                         .arg(server::sqliteSchemaFile(u.path, QLatin1String(schema)), QLatin1String(schema)));
-    }
-    ~Writer() {
-        db_.close();
-        db_ = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name_);
-    }
-    // The server's error, empty when the statement ran.
-    QString exec(const QString& sql) {
-        QSqlQuery q(db_);
-        return q.exec(sql) ? QString() : q.lastError().text();
-    }
-
-private:
-    QString name_;
-    QSqlDatabase db_;
-};
-
 // talmo-dre started for the demo year of company 1, not waited for.
 std::unique_ptr<QProcess> startRun(const QString& url, const QString& json) {
     auto p = std::make_unique<QProcess>();
@@ -297,14 +255,14 @@ TEST_P(DerivedPaths, RunsBesideWritersNeitherFailNorHoldThem) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     {
-        Writer outsider(db().url(), QStringLiteral("outsider"));
-        EXPECT_EQ(outsider.exec(QString::fromLatin1(kChangeASale)), QString());
+        PlainConnection outsider(db().url());
+        EXPECT_EQ(outsider.tryExec(QString::fromLatin1(kChangeASale)), QString());
     }
-    Writer writer(db().url(), QStringLiteral("writer"));
+    PlainConnection writer(db().url());
     const bool pg = db().isPostgres();
     if (pg) {
-        EXPECT_EQ(writer.exec(QStringLiteral("BEGIN")), QString());
-        EXPECT_EQ(writer.exec(QStringLiteral("UPDATE talmo_mat.nota_entrada SET valor_total = valor_total + 1 WHERE "
+        EXPECT_EQ(writer.tryExec(QStringLiteral("BEGIN")), QString());
+        EXPECT_EQ(writer.tryExec(QStringLiteral("UPDATE talmo_mat.nota_entrada SET valor_total = valor_total + 1 WHERE "
                                              "sequencial_nota_entrada = (SELECT MIN(sequencial_nota_entrada) FROM "
                                              "talmo_mat.nota_entrada)")),
                   QString());
@@ -315,10 +273,10 @@ TEST_P(DerivedPaths, RunsBesideWritersNeitherFailNorHoldThem) {
     for (auto& run : runs)
         EXPECT_TRUE(run->waitForStarted());
     if (pg) {
-        EXPECT_EQ(writer.exec(QString::fromLatin1(kChangeASale)), QString());
-        EXPECT_EQ(writer.exec(QStringLiteral("COMMIT")), QString());
+        EXPECT_EQ(writer.tryExec(QString::fromLatin1(kChangeASale)), QString());
+        EXPECT_EQ(writer.tryExec(QStringLiteral("COMMIT")), QString());
     } else {
-        EXPECT_EQ(writer.exec(QStringLiteral(
+        EXPECT_EQ(writer.tryExec(QStringLiteral(
                       "INSERT INTO talmo_fin.movimento_bancario (sequencial_movimento_bancario, "
                       "sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho, "
                       "codigo_objeto_custo, origem, data, valor) SELECT sequencial_movimento_bancario + 1000000, "
