@@ -277,6 +277,48 @@ TEST_P(IncomeWindow, ViewRunsTheStatementsAndPreviewsTheFigures) {
         EXPECT_TRUE(all.contains(s)) << s.toStdString();
 }
 
+// A run that cannot trust the server's derived rows reads the tables (same
+// figures) and says why under the cost-object box; a run that can says nothing.
+TEST_P(IncomeWindow, ARunThatReadsTheTablesSaysWhy) {
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 1);
+    EXPECT_FALSE(w.LblOrigemDados->isVisible());
+    const double net = w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat();
+
+    // The owner of the tables silences a trigger, as a restore or a rebuild by hand would.
+    const QString owner = QStringLiteral("window_owner");
+    bool shown = false;
+    QString said;
+    double netFromTables = 0;
+    {
+        QSqlDatabase db = server::openUrl(demo_->scratch.url(), owner);
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(host_->engine() == data::Engine::PostgreSQL
+                               ? QStringLiteral("ALTER TABLE talmo_fin.titulo_receber DISABLE TRIGGER dre_upd")
+                               : QStringLiteral("DROP TRIGGER talmo_fin.dre_titulo_receber_upd")))
+            << q.lastError().text().toStdString();
+        q.finish();
+        click(w.B_Visualiza);
+        shown = w.LblOrigemDados->isVisible();
+        said = w.LblOrigemDados->text();
+        netFromTables = w.Qr_LucroLiquido->field(QStringLiteral("LUCRO_LIQUIDO")).asFloat();
+        server::installSchema(db, {}); // the trigger back, for the next tests
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(owner);
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    EXPECT_EQ(seen_.previews, 2);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(said.contains(QStringLiteral("tabelas de origem"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("titulo_receber"))) << said.toStdString();
+    EXPECT_EQ(net, netFromTables);
+
+    click(w.B_Visualiza);
+    EXPECT_FALSE(w.LblOrigemDados->isVisible());
+}
+
 TEST_P(IncomeWindow, ViewShowsThePagesInThePreviewWindow) {
     framework::installPreviewWindow();
     auto& w = open();

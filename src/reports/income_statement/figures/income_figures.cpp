@@ -101,9 +101,17 @@ QString IncomeFigures::derivedProblem() {
     // The site keeps no derived rows: the tables, as it chose, without a word.
     if (problem == QLatin1String("desligado"))
         return QStringLiteral("desligado");
+    // A lost schema loses dozens of triggers: the first few name it.
+    QStringList named = problem.split(QStringLiteral(", "));
+    constexpr int kNamed = 3;
+    if (named.size() > kNamed) {
+        const qsizetype more = named.size() - kNamed;
+        named = named.mid(0, kNamed);
+        named << QStringLiteral("e mais %1").arg(more);
+    }
     return QStringLiteral("Gatilhos dos dados derivados ausentes ou desativados (%1): valores lidos das tabelas "
                           "de origem.")
-        .arg(problem);
+        .arg(named.join(QStringLiteral(", ")));
 }
 
 void IncomeFigures::refreshDerived() {
