@@ -144,22 +144,94 @@ QByteArray refreshWithPrelude() {
     return prelude.toUtf8() + refreshScript();
 }
 
+// The refresh in parts: the prelude, then per derived table the statements
+// that make its noted keys anew and, beside them, the same table made whole
+// (its rows away, and the defining statement without the keys: one pass
+// instead of a probe per key), for when it is noted whole; then the rest.
+struct RefreshPart {
+    QString table;        // "dre_venda"; empty for the prelude and the end
+    QStringList byKeys;   // statements
+    QStringList whole;    // statements
+};
+
+QList<RefreshPart> refreshParts() {
+    QList<RefreshPart> parts(1);
+    static const QRegularExpression insertInto(QStringLiteral("^INSERT INTO talmo_fin\\.(dre_\\w+)"));
+    static const QRegularExpression byKey(QStringLiteral("\\n\\s*AND [\\w.]+ = k\\.chave"));
+    for (const QString& raw : QString::fromUtf8(refreshWithPrelude()).split(QStringLiteral(";\n"))) {
+        QString statement = raw.trimmed();
+        // comments of their own lines go with the statement after them
+        while (statement.startsWith(QStringLiteral("--")))
+            statement = statement.section(u'\n', 1).trimmed();
+        if (statement.isEmpty())
+            continue;
+        if (statement.startsWith(QStringLiteral("DELETE FROM dre_chave")) && !parts.last().byKeys.isEmpty())
+            parts.append(RefreshPart{}); // the next table's part, or the end
+        parts.last().byKeys << statement;
+        const QRegularExpressionMatch m = insertInto.match(statement);
+        if (m.hasMatch()) {
+            RefreshPart& part = parts.last();
+            part.table = m.captured(1);
+            QString all = statement;
+            all.replace(QStringLiteral("FROM dre_chave k\n  CROSS JOIN "), QStringLiteral("FROM "));
+            all.remove(byKey);
+            part.whole = {QStringLiteral("DELETE FROM talmo_fin.") + part.table, all};
+            parts.append(RefreshPart{});
+        }
+    }
+    return parts;
+}
+
 // The refresh as PostgreSQL runs it: the planner learns how many keys each
 // table has to make anew (a handful after a day's work, all of them after an
 // installation) before it plans the statements that use them.
 QString postgresRefreshBody() {
+    auto copies = [](QString statement) {
+        for (const char* table : kPendingTables)
+            statement.replace(QLatin1String(table), noteCopy(QLatin1String(table)));
+        return statement;
+    };
     QString body;
-    QString script = QString::fromUtf8(refreshWithPrelude());
-    for (const char* table : kPendingTables)
-        script.replace(QLatin1String(table), noteCopy(QLatin1String(table)));
-    for (const QString& statement : script.split(QStringLiteral(";\n"))) {
-        if (statement.trimmed().isEmpty())
+    for (const RefreshPart& part : refreshParts()) {
+        QString byKeys;
+        for (const QString& statement : part.byKeys) {
+            byKeys += copies(statement) + QStringLiteral(";\n");
+            if (statement.contains(QStringLiteral("INSERT INTO dre_chave")))
+                byKeys += QStringLiteral("ANALYZE dre_chave;\n");
+        }
+        if (part.table.isEmpty()) {
+            body += byKeys;
             continue;
-        body += statement + QStringLiteral(";\n");
-        if (statement.contains(QStringLiteral("INSERT INTO dre_chave")))
-            body += QStringLiteral("ANALYZE dre_chave;\n");
+        }
+        body += QStringLiteral("IF EXISTS (SELECT 1 FROM %1 WHERE fonte = '%2' AND chave IS NULL) THEN\n%3;\n%4;\n"
+                               "ELSE\n%5END IF;\n")
+                    .arg(noteCopy(QStringLiteral("talmo_fin.dre_pendente")), part.table, copies(part.whole.at(0)),
+                         copies(part.whole.at(1)), byKeys);
     }
     return body;
+}
+
+// The same on SQLite, run statement by statement on the connection.
+void runSqliteRefresh(sqlite3* db) {
+    static const QList<RefreshPart> parts = refreshParts();
+    for (const RefreshPart& part : parts) {
+        bool whole = false;
+        if (!part.table.isEmpty()) {
+            const QByteArray probe = "SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte = '" + part.table.toUtf8() +
+                                     "' AND chave IS NULL LIMIT 1";
+            sqlite3_stmt* statement = nullptr;
+            int rc = sqlite3_prepare_v2(db, probe.constData(), -1, &statement, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(statement);
+            sqlite3_finalize(statement);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
+            whole = rc == SQLITE_ROW;
+        }
+        const QStringList& statements = whole ? part.whole : part.byKeys;
+        runSqliteScript(db, (statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8(),
+                        QStringLiteral("atualizar_derivados"));
+    }
 }
 
 // The column sets that identify a row of an SQLite table: its primary key and
@@ -380,10 +452,9 @@ void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
             sqlite3_result_int(context, 0);
             return;
         }
-        static const QByteArray script = refreshWithPrelude();
         runSqliteScript(db, "SAVEPOINT dre_atualizar", QStringLiteral("atualizar_derivados"));
         try {
-            runSqliteScript(db, script, QStringLiteral("atualizar_derivados"));
+            runSqliteRefresh(db);
         } catch (...) {
             sqlite3_exec(db, "ROLLBACK TO dre_atualizar; RELEASE dre_atualizar", nullptr, nullptr, nullptr);
             throw;
