@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -155,6 +156,60 @@ TEST_F(Preview, EnterOrLeavingTheBoxGoesToTheTypedPage) {
     key(Qt::Key_Return);
     EXPECT_EQ(w->ppViewer1->absolutePageNo(), w->ppViewer1->pageCount());
     EXPECT_EQ(w->NumEdit1->Value(), w->ppViewer1->pageCount());
+}
+
+// Leaving the page box, or Enter on the page shown, goes to that page again;
+// the place on it stays. A zoom keeps the line at the top of the box.
+TEST_F(Preview, GoingToThePageShownKeepsThePlaceOnIt) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    QScrollBar* bar = v->verticalBar();
+    auto* pages = qobject_cast<QAbstractScrollArea*>(bar->parentWidget()->parentWidget());
+    ASSERT_NE(pages, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"click on the page", [&] { QTest::mouseClick(pages->viewport(), Qt::LeftButton); }},
+        {"Ctrl+Z", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"Ctrl+F", [&] { key(Qt::Key_F, Qt::ControlModifier); }},
+        {"Tab", [&] { key(Qt::Key_Tab); }},
+        {"Enter", [&] { key(Qt::Key_Return); }},
+        {"Enter on the typed page shown", [&] {
+             typePage(QStringLiteral("2"));
+             key(Qt::Key_Enter, Qt::KeypadModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->NumEdit1->setFocus();
+        v->gotoPage(2);
+        key(Qt::Key_Home);
+        for (int i = 0; i < 7; ++i)
+            key(Qt::Key_Down);
+        const int place = bar->value();
+        ASSERT_EQ(place, 7 * v->scrollIncrement());
+        c.act();
+        EXPECT_EQ(v->absolutePageNo(), 2);
+        EXPECT_EQ(bar->value(), place);
+        EXPECT_EQ(w->NumEdit1->Value(), 2);
+    }
+
+    // Zoom choices: the line of the page at the top of the box stays there.
+    w->NumEdit1->setFocus();
+    key(Qt::Key_PageDown);
+    const int gap = v->pageGap();
+    const double line = (bar->value() - gap) / v->pixelsPerInch();
+    for (const char* zoom : {"150%", "Tamanho Normal", "100%", "Largura da Página"}) {
+        SCOPED_TRACE(zoom);
+        w->AdrockComboBox1->setCurrentText(QString::fromUtf8(zoom));
+        w->AdrockComboBox1Change(w->AdrockComboBox1);
+        EXPECT_NEAR((bar->value() - gap) / v->pixelsPerInch(), line, 1.0 / v->pixelsPerInch());
+        EXPECT_EQ(v->absolutePageNo(), 2);
+    }
 }
 
 TEST_F(Preview, APageNumberBeyondAnIntegerFailsAndThePageStays) {
