@@ -245,6 +245,41 @@ TEST_P(IncomeWindow, ShowsTheControlsAndPreselectsTheCurrentCompany) {
     EXPECT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
 }
 
+// The open company list: Enter takes the highlighted company and closes the
+// list; F4, Alt+Up and Esc close it keeping the company; the window stays.
+TEST_P(IncomeWindow, EnterF4AndAltUpCloseTheOpenCompanyList) {
+    setCompany(1);
+    auto& w = open();
+    ASSERT_GE(w.cbxEmpresa->count(), 2);
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int row; // list row chosen after the list closed
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, 1},        {"F4", Qt::Key_F4, Qt::NoModifier, 1},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, 1},          {"Esc", Qt::Key_Escape, Qt::NoModifier, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0},
+    };
+    w.cbxEmpresa->setCurrentIndex(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.cbxEmpresa->setFocus();
+        QTest::keyClick(w.cbxEmpresa, Qt::Key_Down, Qt::AltModifier); // opens the list
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.row == 0 ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.mods);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.cbxEmpresa->currentIndex(), c.row);
+        const int key = int(w.Q_Empresa->fieldNames().indexOf(
+            QRegularExpression(QStringLiteral("^codigo_empresa$"), QRegularExpression::CaseInsensitiveOption)));
+        EXPECT_EQ(w.cbxEmpresa->keyValue().toInt(), w.Q_Empresa->valueAt(c.row, key).toInt());
+    }
+    EXPECT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+}
+
 TEST_P(IncomeWindow, ViewRunsTheStatementsAndPreviewsTheFigures) {
     auto& w = open();
     typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));

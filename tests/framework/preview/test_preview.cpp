@@ -472,6 +472,42 @@ TEST_F(Preview, EscGoesToTheOpenZoomListOrSearchBoxBeforeClosingTheWindow) {
     EXPECT_FALSE(w->isVisible());
 }
 
+// An open zoom list closes on Enter (taking the highlighted choice), F4 and
+// Alt+Up (keeping the choice), as on Esc; the window stays.
+TEST_F(Preview, EnterF4AndAltUpCloseTheOpenZoomList) {
+    LongReport r(100);
+    TF_Preview* w = open(r);
+    finish();
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int index; // zoom choice after the list closed
+        ZoomSetting setting;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, 1, ZoomSetting::zsWholePage},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 2, ZoomSetting::zsPercentage},
+        {"F4", Qt::Key_F4, Qt::NoModifier, 2, ZoomSetting::zsPercentage},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, 2, ZoomSetting::zsPercentage},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, 2, ZoomSetting::zsPercentage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), w->AdrockComboBox1);
+        QTest::keyClick(w->AdrockComboBox1, Qt::Key_Down, Qt::AltModifier); // opens the list
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // highlights the next choice
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.mods);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->AdrockComboBox1->currentIndex(), c.index);
+        EXPECT_EQ(w->ppViewer1->zoomSetting(), c.setting);
+        w->NumEdit1->setFocus();
+    }
+}
+
 TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
     LongReport r(300);
     TF_Preview* w = open(r);
