@@ -600,7 +600,10 @@ TEST_F(Preview, ThePageBoxAndTheSidePartsShowThePageTheViewerIsOn) {
     }
 }
 
-TEST_F(Preview, CtrlWheelStepsThroughTheZoomChoices) {
+// Ctrl + wheel and Ctrl++ / Ctrl+- (keypad too) step along the zoom scale
+// from the scale shown, whatever the order of the list; the page box never
+// takes the keys as text.
+TEST_F(Preview, CtrlWheelAndCtrlPlusMinusStepAlongTheZoomScale) {
     LongReport r(100);
     TF_Preview* w = open(r);
     finish();
@@ -614,19 +617,43 @@ TEST_F(Preview, CtrlWheelStepsThroughTheZoomChoices) {
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &e);
     };
-    const int scrolled = v->verticalBar()->value();
-    wheel(-120);
-    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 1);
-    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsWholePage);
-    wheel(-120);
-    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 2);
-    EXPECT_EQ(v->zoomPercentage(), 100);
+    const double fitted = v->pixelsPerInch() / v->logicalDpiX() * 100; // page width, as opened
+    ASSERT_GT(fitted, 25);
+    ASSERT_LT(fitted, 100);
+    const int afterFitted = fitted < 50 ? 50 : fitted < 75 ? 75 : 100;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int percent; // zoom shown afterwards
+    };
+    const Step steps[] = {
+        {"wheel up from page width", [&] { wheel(120); }, afterFitted},
+        {"Ctrl+- twice", [&] { key(Qt::Key_Minus, Qt::ControlModifier); key(Qt::Key_Minus, Qt::ControlModifier); },
+         afterFitted == 50 ? 10 : afterFitted == 75 ? 25 : 50},
+        {"wheel down to the smallest", [&] { for (int i = 0; i < 6; ++i) wheel(-120); }, 10},
+        {"wheel up", [&] { wheel(120); }, 25},
+        {"keypad Ctrl++", [&] { key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); }, 50},
+        {"Ctrl++ to the largest", [&] { for (int i = 0; i < 6; ++i) key(Qt::Key_Plus, Qt::ControlModifier); }, 150},
+        {"keypad Ctrl+-", [&] { key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); }, 100},
+        {"Ctrl+= (the plus key unshifted)", [&] { key(Qt::Key_Equal, Qt::ControlModifier); }, 150},
+    };
+    const QString page = w->NumEdit1->text();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPercentage);
+        EXPECT_EQ(v->zoomPercentage(), s.percent);
+        EXPECT_EQ(w->AdrockComboBox1->currentText(), QStringLiteral("%1%").arg(s.percent));
+        EXPECT_EQ(w->NumEdit1->text(), page);
+    }
+    // From the whole page, wheel up goes to the next percentage above it.
+    w->AdrockComboBox1->setCurrentIndex(1);
+    w->AdrockComboBox1Change(w->AdrockComboBox1);
+    const double whole = v->pixelsPerInch() / v->logicalDpiX() * 100;
     wheel(120);
-    wheel(120);
-    wheel(120); // stays on the first choice
-    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 0);
-    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPageWidth);
-    EXPECT_EQ(v->verticalBar()->value(), scrolled);
+    EXPECT_GT(v->zoomPercentage(), whole);
+    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPercentage);
+    EXPECT_EQ(v->verticalBar()->value(), 0) << "the box does not scroll";
 }
 
 // --- the viewer beside the pages ------------------------------------------------------
