@@ -519,7 +519,7 @@ TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
     key(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), search);
     QTest::keyClicks(search, QStringLiteral("Grupo 00"));
-    // F3 searches the typed text, then steps; Shift+F3 steps back, round.
+    // F3 searches the typed text, then steps; Shift+F3 and Shift+Enter step back, round.
     struct Step {
         int key;
         Qt::KeyboardModifiers mods;
@@ -533,6 +533,9 @@ TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
         {Qt::Key_F3, Qt::NoModifier, 0},
         {Qt::Key_F3, Qt::ShiftModifier, lastGroupPage},
         {Qt::Key_F3, Qt::NoModifier, 0},
+        {Qt::Key_Return, Qt::ShiftModifier, lastGroupPage},
+        {Qt::Key_Return, Qt::NoModifier, 0},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, lastGroupPage},
     };
     for (const Step& s : steps) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(s.key), s.mods);
