@@ -1,6 +1,7 @@
 #include "data_grid.h"
 
 #include <app/application.h>
+#include <app/decimal_rounding.h>
 #include <data/dataset.h>
 
 #include <QAbstractTableModel>
@@ -32,18 +33,16 @@ QString formatNumber(const QString& picture, double value) {
     const int decimals = point < 0 ? 0 : int(digits.size()) - point - 1;
     const auto& formats = app::Application::instance().formatSettings();
 
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(std::fabs(value) * scale) / scale;
-    QString text = QString::number(rounded, 'f', decimals);
-    QString whole = text.section(u'.', 0, 0);
-    const QString fraction = decimals > 0 ? text.section(u'.', 1, 1) : QString();
+    // Rounded as the reports round, so a grid and a report agree.
+    const app::RoundedDigits rounded = app::roundForDisplay(std::fabs(value), decimals);
+    QString whole = rounded.integer.isEmpty() ? QStringLiteral("0") : rounded.integer;
     if (grouping)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(i, formats.thousandSeparator);
-    text = whole;
+    QString text = whole;
     if (decimals > 0)
-        text += formats.decimalSeparator + fraction;
-    if (value < 0 && rounded != 0)
+        text += formats.decimalSeparator + rounded.decimals;
+    if (value < 0 && !(rounded.integer.isEmpty() && rounded.decimals.count(u'0') == rounded.decimals.size()))
         text.prepend(u'-');
     return prefix + text + suffix;
 }
@@ -162,7 +161,14 @@ public:
         const int f = fieldIndex(column);
         if (!dataset_ || f < 0 || row < 0 || row >= rows_)
             return {};
-        return displayText(dataset_->valueAt(row, f));
+        const QVariant value = dataset_->valueAt(row, f);
+        if (const QString& picture = shown_[column].format; !picture.isEmpty() && !value.isNull()) {
+            bool number = false;
+            const double x = value.toDouble(&number);
+            if (number)
+                return formatNumber(picture, x);
+        }
+        return displayText(value);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }

@@ -30,6 +30,7 @@ struct GridColumn {
     bool visible = true;
     Qt::Alignment alignment = {}; // none: numbers right, the rest left
     bool checkBox = false;        // a tick column: a click toggles the field between 1 and 0
+    QString format;               // numbers through a picture (",0.00"); empty: as read
 };
 
 enum class SummaryKind { Count, Sum };
