@@ -5,10 +5,17 @@
 #include <data/dataset.h>
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolTip>
 #include <cmath>
 
 namespace talmo::grid {
@@ -496,6 +503,52 @@ QString DataGrid::footerText(int column) const { return model_->footerText(colum
 void DataGrid::setCellStyler(CellStyler styler) { model_->setStyler(std::move(styler)); }
 
 QString DataGrid::cellText(int row, int column) const { return model_->text(row, column); }
+
+QString DataGrid::wholeText(int row, int column) const {
+    const QList<GridColumn>& shown = model_->columns();
+    data::Dataset* d = dataset();
+    if (column >= 0 && column < shown.size() && d && !shown[column].wholeField.isEmpty())
+        if (const data::Field* f = d->findField(shown[column].wholeField); f && row >= 0 && row < d->recordCount())
+            return displayText(d->valueAt(row, f->index()));
+    return cellText(row, column);
+}
+
+QString DataGrid::rowText(int row) const {
+    QStringList cells;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            cells << wholeText(row, c);
+    return cells.join(u'\t');
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (currentIndex().isValid())
+            QGuiApplication::clipboard()->setText(rowText(currentIndex().row()));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool DataGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString shown = index.isValid() ? cellText(index.row(), index.column()) : QString();
+    const QString whole = index.isValid() ? wholeText(index.row(), index.column()) : QString();
+    // Room for the text: the cell less the item's own margins on both sides.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect cell = visualRect(index);
+    const bool cut = fontMetrics().horizontalAdvance(shown) > cell.width() - 2 * margin;
+    if (!whole.isEmpty() && (cut || whole != shown))
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), viewport(),
+                           cell);
+    else
+        QToolTip::hideText();
+    return true;
+}
 
 void DataGrid::setFetchChunk(int rows) { model_->setChunk(rows); }
 
