@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
@@ -30,6 +31,7 @@
 #include <QToolTip>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -428,6 +430,33 @@ TEST(ErroWindow, CopyPutsTheFiveLinesOnTheClipboardByteForByte) {
                                 "ORA-01476: divisor \xc3\xa9 zero\r\n";
     EXPECT_EQ(mime->data(QStringLiteral("text/plain")), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+}
+
+// The menu names its shortcut in the user's language; both Enter keys close.
+TEST(ErroWindow, TheMenuNamesItsShortcutInTheUsersLanguage) {
+    const struct {
+        const char* locale; // Qt's catalogue; empty: Qt's English
+        const char* shown;
+    } cases[] = {{"pt_BR", "Enter"}, {"es", "Intro"}, {"", "Enter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QTranslator qt;
+        if (*c.locale) {
+            ASSERT_TRUE(qt.load(QStringLiteral("qtbase_") + QLatin1String(c.locale),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+            QCoreApplication::installTranslator(&qt);
+        }
+        TF_Erro erro;
+        // What the menu writes after the caption.
+        EXPECT_EQ(erro.Fechar1->shortcut().toString(QKeySequence::NativeText), QString::fromUtf8(c.shown));
+        QCoreApplication::removeTranslator(&qt);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            erro.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&erro));
+            QTest::keyClick(erro.Memo1, key);
+            EXPECT_FALSE(erro.isVisible()) << key;
+        }
+    }
 }
 
 TEST(ErroWindow, SilentAbortShowsNothing) {
