@@ -27,7 +27,7 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
     resize(489, 168);
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
-    B_Localiza->setIcon(toolbarGlyph(ToolbarGlyph::Export));
+    B_Localiza->setIcon(toolbarGlyph(ToolbarGlyph::Save));
     b_detalhe->hide();
     b_imprime->hide();
 

@@ -212,6 +212,29 @@ protected:
     QStringList messages;
 };
 
+// "Salvar" has a glyph of its own, and a button that cannot be used looks so:
+// no navy ink in its glyph or caption.
+TEST_F(ExportWindowTest, SalvarHasItsOwnGlyphAndADisabledButtonLooksDisabled) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto glyph = [](QToolButton* b) { return b->icon().pixmap(16, 16).toImage(); };
+    EXPECT_NE(glyph(window->B_Localiza), glyph(window->B_Sair));
+    const auto navyInk = [](QToolButton* b) {
+        const QImage shot = b->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink += c.blue() > 90 && c.red() < 90 && c.green() < 90 ? 1 : 0;
+            }
+        return ink;
+    };
+    EXPECT_GT(navyInk(window->B_Localiza), 20);
+    window->B_Localiza->setEnabled(false);
+    EXPECT_EQ(navyInk(window->B_Localiza), 0);
+    window->B_Localiza->setEnabled(true);
+}
+
 TEST_F(ExportWindowTest, SavesTheChosenFormatToThePathAndRefusesAnEmptyPath) {
     EXPECT_EQ(window->windowTitle(), "Exportar");
     EXPECT_EQ(window->B_Localiza->text(), "&Salvar");
