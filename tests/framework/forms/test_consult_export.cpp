@@ -11,6 +11,12 @@
 #include "test_databases.h"
 
 #include <QApplication>
+#include <QTreeView>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QHeaderView>
+#include <QFile>
+#include <QDir>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -233,6 +239,52 @@ TEST_F(ExportWindowTest, SalvarHasItsOwnGlyphAndADisabledButtonLooksDisabled) {
     window->B_Localiza->setEnabled(false);
     EXPECT_EQ(navyInk(window->B_Localiza), 0);
     window->B_Localiza->setEnabled(true);
+}
+
+// The file dialog's list names kinds in the user's language and dates in the
+// user's format, and no column is cut.
+TEST_F(ExportWindowTest, TheFileDialogSpeaksTheUsersLanguageAndShowsWholeColumns) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("relatorios")));
+    QFile file(dir.filePath(QStringLiteral("dre.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime when(QDate(2026, 12, 15), QTime(10, 30));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    file.close();
+    QTranslator qt;
+    ASSERT_TRUE(qt.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qt);
+    auto& fs = Application::instance().formatSettings();
+    const QString savedPattern = fs.qtDatePattern();
+    QMap<QString, QStringList> rows; // name -> kind, date
+    bool whole = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(dir.path());
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel* model = list->model();
+        const QModelIndex root = list->rootIndex();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == 2; }, 5000));
+        whole = true;
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            rows[model->index(r, 0, root).data().toString()] = {model->index(r, 2, root).data().toString(),
+                                                                model->index(r, 3, root).data().toString()};
+            for (int c = 1; c < 4; ++c) {
+                const QString text = model->index(r, c, root).data().toString();
+                whole = whole && list->header()->sectionSize(c) >= list->fontMetrics().horizontalAdvance(text) + 4;
+            }
+        }
+        dialog->reject();
+    });
+    window->b_arquivo->click();
+    QCoreApplication::removeTranslator(&qt);
+    const QString date = when.toString(savedPattern + QStringLiteral(" HH:mm"));
+    EXPECT_EQ(rows.value(QStringLiteral("relatorios")).value(0), QStringLiteral("Pasta"));
+    EXPECT_EQ(rows.value(QStringLiteral("dre.xlsx")), (QStringList{QStringLiteral("Arquivo xlsx"), date}));
+    EXPECT_TRUE(date.startsWith(QStringLiteral("15/12/2026"))) << date.toStdString();
+    EXPECT_TRUE(whole);
 }
 
 TEST_F(ExportWindowTest, SavesTheChosenFormatToThePathAndRefusesAnEmptyPath) {
