@@ -606,6 +606,42 @@ TEST_F(Preview, ThePageBoxAndTheSidePartsShowThePageTheViewerIsOn) {
 // Ctrl + wheel and Ctrl++ / Ctrl+- (keypad too) step along the zoom scale
 // from the scale shown, whatever the order of the list; the page box never
 // takes the keys as text.
+// In the thumbnail list the arrow keys move the page with the highlight, and
+// a focus frame shows where the keys act.
+TEST_F(Preview, ArrowKeysInTheThumbnailsMoveThePageAndTheFocusShows) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    auto* thumbs = v->findChild<QListView*>(QStringLiteral("thumbnails"));
+    ASSERT_NE(thumbs, nullptr);
+    const int last = v->pageCount();
+    ASSERT_GE(last, 4);
+    const QColor frame = thumbs->palette().color(QPalette::Highlight);
+    auto framed = [&] {
+        const QImage shot = thumbs->viewport()->grab().toImage();
+        const QRect around = thumbs->visualRect(thumbs->currentIndex());
+        int dots = 0;
+        for (int x = around.left(); x <= around.right(); ++x)
+            dots += shot.pixelColor(x, around.top() + 1) == frame ? 1 : 0;
+        return dots > around.width() / 4;
+    };
+    EXPECT_FALSE(framed()) << "no frame without the focus";
+    thumbs->setFocus(Qt::TabFocusReason);
+    const struct {
+        int key;
+        int page;
+    } steps[] = {{Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}, {Qt::Key_End, last}, {Qt::Key_Home, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.page);
+        QTest::keyClick(thumbs, Qt::Key(s.key));
+        EXPECT_EQ(v->absolutePageNo(), s.page);
+        EXPECT_EQ(thumbs->currentIndex().row(), s.page - 1);
+        EXPECT_EQ(w->NumEdit1->Value(), s.page);
+        EXPECT_TRUE(framed());
+    }
+}
+
 TEST_F(Preview, CtrlWheelAndCtrlPlusMinusStepAlongTheZoomScale) {
     LongReport r(100);
     TF_Preview* w = open(r);
