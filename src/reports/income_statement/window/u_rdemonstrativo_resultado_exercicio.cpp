@@ -150,14 +150,16 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
 
     // A date that cannot be one is named as the user leaves its editor (the
     // focus goes on: the run refuses it again).
-    for (auto [editor, which] : {std::pair{Edt_DataInicial, QStringLiteral("inicial")},
-                                 std::pair{Edt_DataFinal, QStringLiteral("final")}})
+    auto nameOnLeave = [this](TDateEdit* editor, const QString& which) {
         connect(editor, &TDateEdit::leftWithoutDate, this, [editor, which] {
             app::Application::instance().guard([&] {
                 app::Application::instance().messageDlg(dateProblem(editor, which), app::MessageType::Warning,
                                                         app::mbOK);
             });
         });
+    };
+    nameOnLeave(Edt_DataInicial, QStringLiteral("inicial"));
+    nameOnLeave(Edt_DataFinal, QStringLiteral("final"));
     setTabOrder(cbxEmpresa, Edt_DataInicial);
     setTabOrder(Edt_DataInicial, Edt_DataFinal);
     setTabOrder(Edt_DataFinal, ChkBxQuebrarObjetoCusto);
