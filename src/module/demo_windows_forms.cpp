@@ -74,6 +74,10 @@ public:
                           {QStringLiteral("descricao"), QStringLiteral("Descrição"), 260},
                           {QStringLiteral("quantidade"), QStringLiteral("Quantidade"), 90},
                           {QStringLiteral("saldo_estoque"), QStringLiteral("Saldo"), 100}});
+        // The balance with a fixed number of decimals, right-aligned as figures.
+        QList<grid::GridColumn> columns = Grid->columns();
+        columns.last().format = QStringLiteral(",0.00");
+        Grid->setColumns(columns);
         Grid->setDataSource(&source_);
         setClientWidget(Grid);
         connect(Grid, &grid::DataGrid::titleClicked, this,

@@ -7,13 +7,7 @@ namespace talmo::shell {
 
 using data::Query;
 
-QString asciiUpper(const QString& text) {
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return out;
-}
+QString upperCaseName(const QString& text, const QLocale& locale) { return locale.toUpper(text); }
 
 QString GetNomeEmpresa(double empresa) {
     if (empresa <= 0)
@@ -23,7 +17,7 @@ QString GetNomeEmpresa(double empresa) {
     q.setSql(sql::nomeEmpresa());
     q.param(QStringLiteral("empresa")).setAsFloat(empresa);
     q.open();
-    return asciiUpper(q.field(QStringLiteral("NOME")).asString());
+    return upperCaseName(q.field(QStringLiteral("NOME")).asString());
 }
 
 std::optional<QImage> GetLogotipoEmpresa() {

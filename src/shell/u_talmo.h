@@ -2,6 +2,7 @@
 // Routines that ask the server about the current database session. Each runs
 // its own short-lived query on "Data_Base"; nothing is cached.
 #include <QImage>
+#include <QLocale>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -21,7 +22,8 @@ double GetDataServidor();
 // Reads the host's parameter rows as NAME=VALUE lines (CR LF after each) and deletes them.
 QString LerParametrosSessaoBDE();
 
-// Upper-cases a..z only; accented letters stay as they are.
-QString asciiUpper(const QString& text);
+// Every letter in upper case, accented ones included, by the rules of the
+// user's language ("Comércio" gives "COMÉRCIO"); the name of a company prints so.
+QString upperCaseName(const QString& text, const QLocale& locale = QLocale());
 
 } // namespace talmo::shell

@@ -18,6 +18,7 @@
 #include <QSqlDatabase>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -337,7 +338,7 @@ TEST_P(DreCommand, WorkbookHoldsTheValuesOfTheJson) {
     const auto read = talmo::test::readWorkbook(book);
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
     ASSERT_EQ(read.names(), talmo::income::statementNames());
-    int values = 0;
+    int values = 0, amounts = 0;
     for (int s = 0; s < read.sheets.size(); ++s) {
         const QJsonArray rows = json[read.sheets[s].name].toArray();
         if (rows.isEmpty())
@@ -357,6 +358,17 @@ TEST_P(DreCommand, WorkbookHoldsTheValuesOfTheJson) {
                 } else if (expected.isDouble()) {
                     EXPECT_EQ(cell.kind, QStringLiteral("n")) << where;
                     EXPECT_EQ(cell.number, expected.toDouble()) << where;
+                    // Codes stay plain numbers; amounts keep their whole value and show
+                    // as the report does: thousands separators, its decimals.
+                    const double x = expected.toDouble();
+                    if (key.startsWith(QStringLiteral("CODIGO"))) {
+                        EXPECT_EQ(cell.format, QStringLiteral("General")) << where;
+                    } else if (key.contains(QStringLiteral("PERCENTUAL"))) {
+                        EXPECT_EQ(cell.format, QStringLiteral("#,##0.000")) << where;
+                    } else if (x != std::trunc(x)) {
+                        EXPECT_EQ(cell.format, QStringLiteral("#,##0.00")) << where;
+                        ++amounts;
+                    }
                 } else {
                     EXPECT_EQ(cell.kind, QStringLiteral("s")) << where;
                     EXPECT_EQ(cell.text, expected.toString()) << where;
@@ -366,6 +378,7 @@ TEST_P(DreCommand, WorkbookHoldsTheValuesOfTheJson) {
         }
     }
     EXPECT_GT(values, 20);
+    EXPECT_GT(amounts, 0);
 }
 
 namespace {

@@ -245,6 +245,41 @@ TEST_P(IncomeWindow, ShowsTheControlsAndPreselectsTheCurrentCompany) {
     EXPECT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
 }
 
+// The open company list: Enter takes the highlighted company and closes the
+// list; F4, Alt+Up and Esc close it keeping the company; the window stays.
+TEST_P(IncomeWindow, EnterF4AndAltUpCloseTheOpenCompanyList) {
+    setCompany(1);
+    auto& w = open();
+    ASSERT_GE(w.cbxEmpresa->count(), 2);
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int row; // list row chosen after the list closed
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, 1},        {"F4", Qt::Key_F4, Qt::NoModifier, 1},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, 1},          {"Esc", Qt::Key_Escape, Qt::NoModifier, 1},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 0},
+    };
+    w.cbxEmpresa->setCurrentIndex(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.cbxEmpresa->setFocus();
+        QTest::keyClick(w.cbxEmpresa, Qt::Key_Down, Qt::AltModifier); // opens the list
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), c.row == 0 ? Qt::Key_Up : Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.mods);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.cbxEmpresa->currentIndex(), c.row);
+        const int key = int(w.Q_Empresa->fieldNames().indexOf(
+            QRegularExpression(QStringLiteral("^codigo_empresa$"), QRegularExpression::CaseInsensitiveOption)));
+        EXPECT_EQ(w.cbxEmpresa->keyValue().toInt(), w.Q_Empresa->valueAt(c.row, key).toInt());
+    }
+    EXPECT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+}
+
 TEST_P(IncomeWindow, ViewRunsTheStatementsAndPreviewsTheFigures) {
     auto& w = open();
     typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
@@ -511,6 +546,37 @@ TEST_P(IncomeWindow, TheLastPeriodAndCostObjectChoiceAreOfferedNextTimeTheCompan
     EXPECT_EQ(next.cbxEmpresa->keyValue().toInt(), 2);
 }
 
+// The period offered next time is the one on screen as the window closed,
+// not the last run's; a date that is not one keeps the one remembered.
+TEST_P(IncomeWindow, ThePeriodOnScreenAtClosingIsTheOneRemembered) {
+    const struct {
+        const char* inicio;
+        const char* fim;
+        QDate start, end; // offered next time
+    } cases[] = {
+        {"01032025", "31032025", QDate(2025, 3, 1), QDate(2025, 3, 31)},
+        {"0105", "30062025", QDate(2025, 3, 1), QDate(2025, 6, 30)},
+        {"", "30092025", QDate(), QDate(2025, 9, 30)},
+    };
+    auto& first = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31012025"));
+    click(first.B_Visualiza);
+    ASSERT_EQ(seen_.previews, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inicio);
+        typePeriod(QString::fromLatin1(c.inicio), QString::fromLatin1(c.fim));
+        window_->ChkBxQuebrarObjetoCusto->setChecked(true);
+        click(window_->B_Sair);
+        EXPECT_FALSE(window_->isVisible());
+        delete window_;
+        window_ = nullptr;
+        auto& next = open();
+        EXPECT_EQ(next.Edt_DataInicial->date(), c.start);
+        EXPECT_EQ(next.Edt_DataFinal->date(), c.end);
+        EXPECT_TRUE(next.ChkBxQuebrarObjetoCusto->isChecked());
+    }
+}
+
 TEST_P(IncomeWindow, APeriodWithoutRowsTellsSoAndKeepsThePreviousFigures) {
     auto& w = open();
     typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
@@ -568,6 +634,14 @@ TEST_P(IncomeWindow, EmptyOrInvalidDatesAreRefusedWithTheFocusInTheirEditor) {
         w.Edt_DataFinal->clearDate();
         typePeriod(QString::fromLatin1(c.inicio), QString::fromLatin1(c.fim));
         w.cbxEmpresa->setFocus();
+        // Leaving an editor with digits that make no date names it at once.
+        const bool named = !c.format || std::string_view(c.fim).size() == 4;
+        ASSERT_EQ(seen_.messages.size(), named ? 1u : 0u);
+        if (named) {
+            EXPECT_TRUE(seen_.messages[0].text.contains(QString::fromUtf8(c.says)));
+            EXPECT_EQ(seen_.messages[0].type, app::MessageType::Warning);
+        }
+        seen_.messages.clear();
         click(w.B_Visualiza);
         ASSERT_EQ(seen_.messages.size(), 1u);
         EXPECT_EQ(seen_.messages[0].type, app::MessageType::Warning);
@@ -755,6 +829,24 @@ TEST(DateEditor, AnEmptyEditorFillsFromItsFirstPlaceWhereverItIsClickedOrPasted)
         QGuiApplication::clipboard()->setText(QString::fromLatin1(p.clipboard));
         QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(editor->displayText(), QString::fromLatin1(p.shows));
+    }
+
+    // A separator typed after one digit of the day or the month completes it.
+    const struct {
+        const char* typed;
+        const char* shows;
+    } typings[] = {
+        {"1/3/2025", "01/03/2025"},  {"01/03/2025", "01/03/2025"}, {"1.12.2025", "01/12/2025"},
+        {"15-3-2025", "15/03/2025"}, {"/1//3/2025", "01/03/2025"}, {"01032025", "01/03/2025"},
+        {"1/3/", "01/03/____"},      {"1/3/25/", "01/03/25__"},
+    };
+    for (const auto& t : typings) {
+        SCOPED_TRACE(t.typed);
+        editor->clearDate();
+        editor->setFocus();
+        editor->setCursorPosition(0);
+        QTest::keyClicks(editor, QString::fromLatin1(t.typed));
+        EXPECT_EQ(editor->displayText(), QString::fromLatin1(t.shows));
     }
 
     // Alt+Down and F4 open the calendar.

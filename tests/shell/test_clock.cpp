@@ -29,9 +29,22 @@ TEST(ClockRule, ThreeHoursApartPassesOneSecondMoreDoesNot) {
         EXPECT_EQ(clocksTooFarApart(c.server, local), c.tooFar) << (c.server - local);
 }
 
-TEST(SessionText, UpperCasesAsciiLettersOnly) {
-    EXPECT_EQ(talmo::shell::asciiUpper(QStringLiteral("Comércio Ltda")), QStringLiteral("COMéRCIO LTDA"));
-    EXPECT_EQ(talmo::shell::asciiUpper(QStringLiteral("açaí & cia 2")), QStringLiteral("AçAí & CIA 2"));
+TEST(SessionText, UpperCasesEveryLetterWithTheUsersLanguage) {
+    const struct {
+        const char* name;
+        const char* locale;
+        const char* upper;
+    } cases[] = {
+        {"Comércio de Alimentos", "pt_BR", "COMÉRCIO DE ALIMENTOS"},
+        {"açaí & cia 2", "pt_BR", "AÇAÍ & CIA 2"},
+        {"Ñandú Señor", "es_ES", "ÑANDÚ SEÑOR"},
+        {"Über Öl straße", "de_DE", "ÜBER ÖL STRASSE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(talmo::shell::upperCaseName(QString::fromUtf8(c.name), QLocale(QString::fromLatin1(c.locale))),
+                  QString::fromUtf8(c.upper));
+    }
 }
 
 TEST(Localizer, PicksTheSecondLanguageOrTheOnlyOne) {

@@ -206,7 +206,7 @@ TEST_P(ModuleTest, SessionRoutinesAnswerFromTheServer) {
     dbSync(host.get());
     EXPECT_EQ(shell::GetEmpresaAtual().toInt(), 1);
     EXPECT_EQ(shell::GetEmpresaAtual().metaType().id(), QMetaType::Int);
-    EXPECT_EQ(shell::GetNomeEmpresa(1), QStringLiteral("COMéRCIO LTDA"));
+    EXPECT_EQ(shell::GetNomeEmpresa(1), QStringLiteral("COMÉRCIO LTDA")); // accented letters too
     EXPECT_EQ(shell::GetNomeEmpresa(99), QString());
     EXPECT_FALSE(shell::GetUsuarioBanco().isEmpty());
     EXPECT_FALSE(shell::GetLogotipoEmpresa().has_value()) << "company 1 has a null logo";

@@ -12,14 +12,22 @@ namespace {
 // The number the JSON output shows for the value.
 double shown(double value) { return income::jsonNumber(value).toDouble(); }
 
+// Decimals an amount of the column shows with, as in the report: percentages
+// three, money two; -1 for whole numbers (codes, counts).
+int amountDecimals(const data::Field& field) {
+    if (field.dataType() != data::FieldType::Float)
+        return -1;
+    return field.fieldName().contains(QStringLiteral("PERCENTUAL"), Qt::CaseInsensitive) ? 3 : 2;
+}
+
 void writeValue(xlsx::SpreadsheetWriter& w, int sheet, int column, int row, const QVariant& value,
-                data::FieldType type) {
+                data::FieldType type, int decimals) {
     double number = 0;
     switch (income::valueKind(value, type, &number)) {
     case income::ValueKind::Absent:
         return;
     case income::ValueKind::Number:
-        w.writeNumber(sheet, column, row, shown(number));
+        w.writeNumber(sheet, column, row, shown(number), decimals);
         return;
     case income::ValueKind::Boolean:
         w.writeBoolean(sheet, column, row, value.toBool());
@@ -50,7 +58,7 @@ void writeFiguresWorkbook(income::IncomeFigures& figures, xlsx::SpreadsheetWrite
             writer.writeText(s, c, 0, q->fieldAt(c).fieldName().toUpper());
         for (int r = 0; r < q->recordCount(); ++r)
             for (int c = 0; c < q->fieldCount(); ++c)
-                writeValue(writer, s, c, r + 1, q->valueAt(r, c), q->fieldAt(c).dataType());
+                writeValue(writer, s, c, r + 1, q->valueAt(r, c), q->fieldAt(c).dataType(), amountDecimals(q->fieldAt(c)));
     }
 }
 

@@ -138,8 +138,10 @@ void TF_Erro::buildLayout() {
     Copiarinformaestcnicas1->setObjectName(QStringLiteral("Copiarinformaestcnicas1"));
     Fechar1 = PopupMenu1->addAction(QStringLiteral("Fechar"));
     Fechar1->setObjectName(QStringLiteral("Fechar1"));
-    // Enter closes the window also while the menu is not open.
-    Fechar1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    // Enter closes the window also while the menu is not open. The menu shows
+    // the first key, named in the user's language by Qt's own texts ("Enter",
+    // "Intro"); the main key's Qt name is "Return" in every language.
+    Fechar1->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     Fechar1->setShortcutContext(Qt::WindowShortcut);
     addAction(Fechar1);
 

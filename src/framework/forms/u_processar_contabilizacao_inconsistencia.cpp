@@ -72,13 +72,16 @@ void TF_ProcessarContabilizacaoInconsistencia::buildLayout() {
     cxGrid1 = new grid::DataGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setDataSource(DS_Inconsistencia);
+    // The description is cut to 250 characters; its tool tip and Ctrl+C give it whole.
+    grid::GridColumn descricao(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 0);
+    descricao.wholeField = QStringLiteral("DESCRICAO_ERRO");
     cxGrid1->setColumns({
         {QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("Empresa"), 76},
         {QStringLiteral("DATA"), QStringLiteral("Data"), 74},
         {QStringLiteral("CHAVE"), QStringLiteral("Chave"), 69},
         {QStringLiteral("ESPECIE"), QStringLiteral("Espécie"), 126},
         {QStringLiteral("DOCUMENTO"), QStringLiteral("Documento"), 146},
-        {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 0},
+        descricao,
     });
     cxGrid1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1->setSummaries({{QStringLiteral("CODIGO_EMPRESA"), grid::SummaryKind::Count, QStringLiteral("Total:,0")}});

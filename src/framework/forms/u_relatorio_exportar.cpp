@@ -4,12 +4,17 @@
 #include <framework/print/c_print_form5.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace talmo::framework {
 
@@ -21,13 +26,43 @@ QString caminhoPdf(const QString& caminho) {
     return caminho + QStringLiteral(".pdf");
 }
 
+namespace {
+
+// The dialog's kinds and dates in the user's language and date format (Qt's
+// file list names kinds in English and dates by the system's locale).
+class UserFileTexts : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || (index.column() != kKind && index.column() != kModified))
+            return QIdentityProxyModel::data(index, role);
+        const QFileInfo info = files->fileInfo(mapToSource(index));
+        if (index.column() == kModified) {
+            const auto& formats = app::Application::instance().formatSettings();
+            return info.lastModified().toString(formats.qtDatePattern() + QStringLiteral(" HH:mm"));
+        }
+        if (info.isDir())
+            return QCoreApplication::translate("QFileDialog", "Folder");
+        if (info.suffix().isEmpty())
+            return QCoreApplication::translate("QFileDialog", "File");
+        return QCoreApplication::translate("QFileDialog", "%1 File").arg(info.suffix());
+    }
+
+private:
+    static constexpr int kKind = 2, kModified = 3;
+};
+
+} // namespace
+
 TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(parent) {
     setObjectName(QStringLiteral("F_RelatorioExportar"));
     setWindowTitle(QStringLiteral("Exportar"));
     resize(489, 168);
     B_Localiza->setText(QStringLiteral("&Salvar"));
     B_Localiza->setToolTip(QStringLiteral("Salvar"));
-    B_Localiza->setIcon(toolbarGlyph(ToolbarGlyph::Export));
+    B_Localiza->setIcon(toolbarGlyph(ToolbarGlyph::Save));
     b_detalhe->hide();
     b_imprime->hide();
 
@@ -43,6 +78,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget* parent) : TF_Consult_Form5(p
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
     SaveDialog1->setDefaultSuffix(QStringLiteral("xlsx"));
+    SaveDialog1->setProxyModel(new UserFileTexts(SaveDialog1));
+    SaveDialog1->setViewMode(QFileDialog::Detail);
+    SaveDialog1->resize(760, 460);
 
     caminho = new QLineEdit(this);
     caminho->setObjectName(QStringLiteral("caminho"));
@@ -102,6 +140,13 @@ void TF_RelatorioExportar::b_arquivoClick(QObject*) {
     SaveDialog1->setDefaultSuffix(pdf ? QStringLiteral("pdf") : QStringLiteral("xlsx"));
     SaveDialog1->setNameFilters({pdf ? QStringLiteral("PDF (*.pdf)") : QStringLiteral("Excel (*.xlsx)"),
                                  QStringLiteral("Todos os arquivos (*)")});
+    // No column cut: kind, size and date as wide as their texts, the name the rest.
+    if (auto* list = SaveDialog1->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        QHeaderView* header = list->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
         return;
     caminho->setText(SaveDialog1->selectedFiles().constFirst());

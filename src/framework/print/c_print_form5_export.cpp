@@ -32,6 +32,9 @@ bool mayOverwrite(const QString& path) {
            == app::mrYes;
 }
 
+// Decimals of the amounts in a saved workbook, as the reports print them.
+constexpr int kAmountDecimals = 2;
+
 // A field's text under the module's settings: numbers with its decimal
 // separator and no grouping, dates in its short date format (with the time
 // when there is one).
@@ -134,7 +137,10 @@ void TF_Print_Form5::exportar_excel(data::Dataset* Q_Registro, const QString& ca
                 if (isCode(f, text)) {
                     excel->setText(row + 1, col, text);
                 } else if (const auto number = parseNumber(text)) {
-                    excel->setNumber(row + 1, col, *number);
+                    if (f.dataType() == data::FieldType::Float)
+                        excel->setAmount(row + 1, col, *number, kAmountDecimals);
+                    else
+                        excel->setNumber(row + 1, col, *number);
                 } else if (const auto date = parseDate(text)) {
                     excel->setDateTime(row + 1, col, *date);
                 } else {
@@ -170,7 +176,7 @@ void TF_Print_Form5::exportar_excel2(data::Dataset* Q_Registro, const QString& c
                     continue;
                 switch (f.dataType()) {
                 case data::FieldType::Float:
-                    XLS->writeNumber(0, i, r, f.asFloat());
+                    XLS->writeNumber(0, i, r, f.asFloat(), kAmountDecimals);
                     break;
                 case data::FieldType::Integer:
                     XLS->writeInteger(0, i, r, f.asInteger());

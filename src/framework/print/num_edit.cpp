@@ -9,9 +9,12 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <string_view>
 
 namespace talmo::framework {
 
@@ -52,8 +55,20 @@ QString formatDecimal(Extended x, int decimals, bool thousands) {
     if (std::isinf(x))
         return x < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
     const auto& fs = app::Application::instance().formatSettings();
-    // The module's one display rounding, the same as the reports'.
-    const app::RoundedDigits rounded = app::roundForDisplay(double(std::fabs(x)), decimals);
+    // The module's display rounding on the shortest digits that read back as
+    // the value: all 18 and more of an extended value; a double written with
+    // up to 15 digits keeps those (2.675 rounds up, as in the reports).
+    const Extended ax = std::fabs(x);
+    std::array<char, 64> sci{};
+    auto written = std::to_chars(sci.begin(), sci.end(), double(ax), std::chars_format::scientific);
+    const std::string_view asDouble(sci.data(), written.ptr);
+    const std::string_view mantissa = asDouble.substr(0, asDouble.find('e'));
+    const auto digitCount = mantissa.size() - (mantissa.find('.') == std::string_view::npos ? 0 : 1);
+    if (Extended(double(ax)) != ax || digitCount > std::numeric_limits<double>::digits10)
+        written = std::to_chars(sci.begin(), sci.end(), ax, std::chars_format::scientific);
+    const app::RoundedDigits rounded =
+        ax == 0 ? app::roundForDisplay(0.0, decimals)
+                : app::roundScientific(QByteArray(sci.data(), written.ptr - sci.data()), decimals);
     const QString intPart = rounded.integer.isEmpty() ? QStringLiteral("0") : rounded.integer;
     const QString& fracPart = rounded.decimals;
     QString out;
@@ -105,7 +120,12 @@ Extended TNumEdit::textToValue(const QString& text) {
     return value == 0 ? Extended(0) : value; // no negative zero
 }
 
-Extended TNumEdit::TextToValue() const { return textToValue(text()); }
+Extended TNumEdit::TextToValue() const {
+    // A box whose text is its own name (as a designer shows it) stands for 0.
+    if (!objectName().isEmpty() && text() == objectName())
+        return 0;
+    return textToValue(text());
+}
 
 Extended TNumEdit::Value() const { return TextToValue(); }
 

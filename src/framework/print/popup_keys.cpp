@@ -1,7 +1,9 @@
 #include "popup_keys.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -26,9 +28,19 @@ protected:
         QWidget* owner = popup->parentWidget() ? popup->parentWidget()->window() : nullptr;
         if (!owner || !owner->property(kProperty).toBool())
             return false;
+        // Alt+Up closes a drop-down list as Alt+Down opened it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget());
+            combo && key->key() == Qt::Key_Up && (key->modifiers() & Qt::AltModifier)) {
+            combo->hidePopup();
+            event->accept();
+            return true;
+        }
         // Accepting the override delivers the key to the popup as a plain key.
+        // The popup's own filters still see the override: a drop-down list
+        // takes Enter, F4 and Alt+Up there.
         event->accept();
-        return true;
+        return false;
     }
 };
 

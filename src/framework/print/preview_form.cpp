@@ -234,6 +234,17 @@ void TF_Preview::buildLayout() {
     Localizar1 = windowKey("Localizar1", QKeySequence(Qt::CTRL | Qt::Key_F));
     LocalizarProximo1 = windowKey("LocalizarProximo1", QKeySequence(Qt::Key_F3));
     LocalizarAnterior1 = windowKey("LocalizarAnterior1", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    AumentarZoom1 = windowKey("AumentarZoom1", QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    AumentarZoom1->setShortcuts(QList<QKeySequence>{
+        QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), QKeySequence(QKeyCombination(
+                                                               Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))});
+    DiminuirZoom1 = windowKey("DiminuirZoom1", QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    DiminuirZoom1->setShortcuts(QList<QKeySequence>{
+        QKeySequence(Qt::CTRL | Qt::Key_Minus),
+        QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus))});
+    connect(AumentarZoom1, &QAction::triggered, this, [this] { stepZoom(1); });
+    connect(DiminuirZoom1, &QAction::triggered, this, [this] { stepZoom(-1); });
     connect(Localizar1, &QAction::triggered, this, [this] { ppViewer1->focusSearch(); });
     connect(LocalizarProximo1, &QAction::triggered, this, [this] { handle([&] { ppViewer1->searchAgain(true); }); });
     connect(LocalizarAnterior1, &QAction::triggered, this, [this] { handle([&] { ppViewer1->searchAgain(false); }); });
@@ -288,8 +299,9 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
             // The menu's shortcuts win over the box's own (Ctrl+Z is not undo here).
             auto* ke = static_cast<QKeyEvent*>(event);
             const QKeySequence pressed(ke->keyCombination());
-            for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1, Localizar1, LocalizarProximo1, LocalizarAnterior1})
-                if (a->shortcut() == pressed) {
+            for (QAction* a : {Imprime1, Irparapgina1, Zoom1, Sair1, Localizar1, LocalizarProximo1, LocalizarAnterior1,
+                               AumentarZoom1, DiminuirZoom1})
+                if (a->shortcuts().contains(pressed)) {
                     event->ignore();
                     return true;
                 }
@@ -423,10 +435,26 @@ void TF_Preview::AdrockComboBox1Change(QObject*) {
 }
 
 void TF_Preview::stepZoom(int step) {
-    const int index = std::clamp(AdrockComboBox1->currentIndex() + step, 0, AdrockComboBox1->count() - 1);
-    if (index == AdrockComboBox1->currentIndex())
+    // The scale shown, as a percentage of the normal size (fitted settings too).
+    const double screen = ppViewer1->logicalDpiX() > 0 ? ppViewer1->logicalDpiX() : 96.0;
+    const double shown = ppViewer1->pixelsPerInch() / screen * 100.0;
+    int target = -1;
+    for (int i = 0; i < AdrockComboBox1->count(); ++i) {
+        bool ok = false;
+        const int percent = AdrockComboBox1->itemData(i).toInt(&ok);
+        // "Tamanho Normal" and "100%" are one step: the percentage's own entry counts.
+        if (!ok || percent <= 0 || !AdrockComboBox1->itemText(i).endsWith(u'%'))
+            continue;
+        const bool beyond = step > 0 ? percent > shown + 0.5 : percent < shown - 0.5;
+        if (!beyond)
+            continue;
+        const int best = target < 0 ? 0 : AdrockComboBox1->itemData(target).toInt();
+        if (target < 0 || (step > 0 ? percent < best : percent > best))
+            target = i;
+    }
+    if (target < 0)
         return;
-    AdrockComboBox1->setCurrentIndex(index);
+    AdrockComboBox1->setCurrentIndex(target);
     handle([&] { AdrockComboBox1Change(AdrockComboBox1); });
 }
 

@@ -88,6 +88,9 @@ public:
     QAction* Localizar1 = nullptr;
     QAction* LocalizarProximo1 = nullptr;
     QAction* LocalizarAnterior1 = nullptr;
+    // Zoom keys of the window: Ctrl++ and Ctrl+- (keypad too).
+    QAction* AumentarZoom1 = nullptr;
+    QAction* DiminuirZoom1 = nullptr;
 
     // The pages have been generated during this showing.
     bool executed() const { return Executed; }
@@ -99,7 +102,8 @@ protected:
 
 private:
     void buildLayout();
-    // Ctrl + wheel over the page: the next (+1) or previous (-1) zoom choice.
+    // Ctrl + wheel over the page and the zoom keys: the next larger (+1) or
+    // smaller (-1) percentage of the zoom list from the scale shown.
     void stepZoom(int step);
     QToolButton* makeSpeedButton(QWidget* parent, const char* name, int left, const QString& hint, ToolbarGlyph glyph);
     template <class F>

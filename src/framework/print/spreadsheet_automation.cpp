@@ -32,7 +32,10 @@ public:
     double columnWidth(int column) const override { return book().columnWidth(0, column - 1); }
     void setColumnWidth(int column, double width) override { book().setColumnWidth(0, column - 1, width); }
     void setText(int row, int column, const QString& text) override { put(row, column, text); }
-    void setNumber(int row, int column, double value) override { put(row, column, value); }
+    void setNumber(int row, int column, double value) override { put(row, column, Number{value, -1}); }
+    void setAmount(int row, int column, double value, int decimals) override {
+        put(row, column, Number{value, decimals});
+    }
     void setDateTime(int row, int column, const QDateTime& value) override { put(row, column, value); }
 
     void saveAs(const QString& fileName) override {
@@ -49,7 +52,11 @@ public:
     }
 
 private:
-    using Value = std::variant<QString, double, QDateTime>;
+    struct Number {
+        double value;
+        int decimals; // -1: the general format
+    };
+    using Value = std::variant<QString, Number, QDateTime>;
 
     xlsx::SpreadsheetWriter& book() const {
         if (!writer_)
@@ -73,8 +80,8 @@ private:
                 const int c = column - 1, r = row - 1;
                 if (const auto* text = std::get_if<QString>(&value))
                     writer_->writeText(0, c, r, *text);
-                else if (const auto* number = std::get_if<double>(&value))
-                    writer_->writeNumber(0, c, r, *number);
+                else if (const auto* number = std::get_if<Number>(&value))
+                    writer_->writeNumber(0, c, r, number->value, number->decimals);
                 else
                     writer_->writeDateTime(0, c, r, std::get<QDateTime>(value));
             }

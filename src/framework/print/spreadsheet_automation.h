@@ -26,6 +26,9 @@ public:
     virtual void setColumnWidth(int column, double width) = 0;
     virtual void setText(int row, int column, const QString& text) = 0;
     virtual void setNumber(int row, int column, double value) = 0;
+    // An amount: the whole value, shown with thousands separators and that
+    // many decimals.
+    virtual void setAmount(int row, int column, double value, int decimals) = 0;
     virtual void setDateTime(int row, int column, const QDateTime& value) = 0;
     // Saves the workbook under the name, overwriting it.
     virtual void saveAs(const QString& fileName) = 0;

@@ -11,7 +11,11 @@ namespace talmo::framework {
 
 namespace {
 
-QPixmap drawGlyph(ToolbarGlyph glyph, int size, qreal ratio, qreal penWidth, const QColor& background) {
+// Ink of a disabled button, on light and dark bars alike.
+constexpr QRgb kDisabledInk = qRgb(140, 140, 140);
+
+QPixmap drawGlyph(ToolbarGlyph glyph, int size, qreal ratio, qreal penWidth, const QColor& background,
+                  bool enabled) {
     QPixmap pm(int(size * ratio), int(size * ratio));
     pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
@@ -19,7 +23,9 @@ QPixmap drawGlyph(ToolbarGlyph glyph, int size, qreal ratio, qreal penWidth, con
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 16.0, size / 16.0);
     // Navy reads on white; on a dark theme's bars a light blue does.
-    const QColor navy = background.lightness() < 128 ? QColor(150, 185, 255) : QColor(0, 0, 128);
+    const QColor navy = !enabled                          ? QColor(kDisabledInk)
+                        : background.lightness() < 128 ? QColor(150, 185, 255)
+                                                       : QColor(0, 0, 128);
     p.setPen(QPen(navy, penWidth));
     auto triangle = [&](double x, bool left) {
         QPainterPath path;
@@ -54,6 +60,20 @@ QPixmap drawGlyph(ToolbarGlyph glyph, int size, qreal ratio, qreal penWidth, con
         p.drawLine(QPointF(12, 5), QPointF(15, 8));
         p.drawLine(QPointF(12, 11), QPointF(15, 8));
         break;
+    case ToolbarGlyph::Save: {
+        QPainterPath body;
+        body.moveTo(1.5, 1.5);
+        body.lineTo(12, 1.5);
+        body.lineTo(14.5, 4);
+        body.lineTo(14.5, 14.5);
+        body.lineTo(1.5, 14.5);
+        body.closeSubpath();
+        p.drawPath(body);
+        p.drawRect(QRectF(4.5, 1.5, 6.5, 4));         // shutter
+        p.fillRect(QRectF(8.5, 2.5, 1.5, 2.5), navy); // its window
+        p.drawRect(QRectF(4, 9, 8, 5.5));             // label
+        break;
+    }
     case ToolbarGlyph::Mail:
         p.drawRect(QRectF(1.5, 3.5, 13, 9));
         p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
@@ -89,8 +109,10 @@ QPixmap drawGlyph(ToolbarGlyph glyph, int size, qreal ratio, qreal penWidth, con
 
 QIcon toolbarGlyph(ToolbarGlyph glyph, int size, qreal penWidth, const QColor& background) {
     QIcon icon;
-    for (qreal ratio : {1.0, 2.0})
-        icon.addPixmap(drawGlyph(glyph, size, ratio, penWidth, background));
+    for (qreal ratio : {1.0, 2.0}) {
+        icon.addPixmap(drawGlyph(glyph, size, ratio, penWidth, background, true));
+        icon.addPixmap(drawGlyph(glyph, size, ratio, penWidth, background, false), QIcon::Disabled);
+    }
     return icon;
 }
 
@@ -128,7 +150,9 @@ void styleToolbarButton(QToolButton* button, const QString& caption, const QStri
     f.setBold(true);
     button->setFont(f);
     QPalette pal = button->palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(kDisabledInk));
     button->setPalette(pal);
 }
 

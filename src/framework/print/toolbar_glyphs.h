@@ -12,6 +12,7 @@ enum class ToolbarGlyph {
     Printer,          // printer in outline
     PrinterWithSheet, // printer with a white sheet coming out
     Export,           // sheet with an arrow leaving it
+    Save,             // diskette with its shutter and label
     Mail,             // envelope
     Exit,             // door with an arrow leaving it
     First,            // bar and two triangles pointing left
@@ -22,7 +23,8 @@ enum class ToolbarGlyph {
 
 // The glyph drawn on a 16-unit grid and scaled to size pixels (also at twice
 // that for dense screens); the pen width is in grid units. Navy on a light
-// background, a light blue on a dark one. The disabled state comes from QIcon.
+// background, a light blue on a dark one; grey when disabled, with a grey
+// caption, so a button that cannot be used looks so.
 QIcon toolbarGlyph(ToolbarGlyph glyph, int size = 16, qreal penWidth = 1.5, const QColor& background = Qt::white);
 
 // A flat tool-bar button with its glyph above its caption, packed so that a

@@ -124,14 +124,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     // The grid sorts the rows it shows; the statement stays as it is.
     connect(cxGrid1, &SearchGrid::tituloClicado, this, [this](int c) { cxGrid1->modelo()->ordenarPor(c); });
     connect(cxGrid1, &SearchGrid::duploClique, this, [this] { guarded([this] { cxGrid1DBTableView1DblClick(); }); });
-    // A click on the tick cell ticks it at once (the grid is otherwise read-only).
-    connect(cxGrid1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == 0 && cxGrid1->modelo()->colunas()[0].campo >= 0) {
-            const bool marcado = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
-            cxGrid1->model()->setData(index, marcado ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
-        }
-    });
-
     pnlMultiplasSelecao = new QWidget(this);
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
     auto glyph = [this](const char* name, const QString& text, const QString& hint, std::function<void()> handler) {

@@ -4,9 +4,11 @@
 
 #include <QDateTime>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace talmo::search {
 
@@ -200,10 +202,9 @@ bool DatasetModel::setData(const QModelIndex& index, const QVariant& value, int 
 Qt::ItemFlags DatasetModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (colunas_.at(size_t(index.column())).marcacao)
-        f |= Qt::ItemIsUserCheckable;
-    return f;
+    // Not user-checkable: the grid turns ticks over itself, so the item
+    // delegate's own toggle on the indicator cannot add a second one.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -303,7 +304,42 @@ void SearchGrid::ajustarColunas(bool aoConteudo) {
     }
 }
 
+bool DatasetModel::alternarMarca(int linhaGrade) {
+    for (size_t c = 0; c < colunas_.size(); ++c)
+        if (colunas_[c].marcacao && colunas_[c].campo >= 0) {
+            const QModelIndex cell = index(linhaGrade, int(c));
+            const bool marcado = data(cell, Qt::CheckStateRole).toInt() == Qt::Checked;
+            return setData(cell, marcado ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        }
+    return false;
+}
+
+void SearchGrid::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton ? indexAt(event->position().toPoint()) : QModelIndex();
+    QTableView::mousePressEvent(event);
+}
+
+void SearchGrid::mouseReleaseEvent(QMouseEvent* event) {
+    const QModelIndex at = indexAt(event->position().toPoint());
+    const bool secondOfDouble = std::exchange(doubleClicked_, false);
+    QTableView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || secondOfDouble || !at.isValid() || at != pressed_)
+        return;
+    if (model_->colunas().at(size_t(at.column())).marcacao)
+        model_->alternarMarca(at.row());
+}
+
+void SearchGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        currentIndex().isValid() && model_->alternarMarca(currentIndex().row())) {
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
 void SearchGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    doubleClicked_ = true;
     QTableView::mouseDoubleClickEvent(event);
     if (indexAt(event->position().toPoint()).isValid())
         emit duploClique();

@@ -49,6 +49,8 @@ public:
 
     // Writes a tick: the window decides how (an edit of the dataset).
     std::function<void(int linhaDados, bool marcado)> aoMarcar;
+    // Turns the tick of a grid row over; false when there is no tick column.
+    bool alternarMarca(int linhaGrade);
     // Font colour and fill of a cell; empty optional colours draw the default.
     struct Cores {
         QColor texto, fundo;
@@ -105,13 +107,20 @@ signals:
     void duploClique();
 
 protected:
+    // A click anywhere in the tick cell and Space on a row turn its tick over
+    // once; the second click of a double click does not.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void seguirDataset(int linhaDados);
     DatasetModel* model_;
     bool syncing_ = false;
+    QPersistentModelIndex pressed_;
+    bool doubleClicked_ = false;
 };
 
 } // namespace talmo::search

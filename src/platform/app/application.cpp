@@ -1,8 +1,10 @@
 #include "application.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -140,19 +142,30 @@ int Application::messageBox(const QString& text, const QString& caption, Message
         made.append({box.addButton(dialogTexts_.ok, QMessageBox::AcceptRole), mrOk});
     // A one-line message reads in one piece: the box is as wide as the line,
     // within what the screen allows.
-    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); label && !text.contains(u'\n')) {
+    if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         // As wide as the box may grow on this screen, less its icon and margins.
         const int screenWidth = box.screen() ? box.screen()->availableGeometry().width() : 1024;
         const int limit = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 100;
-        label->setMinimumWidth(std::min(label->fontMetrics().horizontalAdvance(shown) + 8, limit));
+        int wanted = text.contains(u'\n') ? 0 : label->fontMetrics().horizontalAdvance(shown) + 8;
+        // The title bar shows the whole caption: a bold title font, the bar's
+        // buttons and icon beside it, the box's icon and margins beside the label.
+        constexpr int kTitleBarExtras = 110, kBesideLabel = 90;
+        QFont titleFont = box.font();
+        titleFont.setBold(true);
+        const int title = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) * 11 / 10;
+        wanted = std::max(wanted, title + kTitleBarExtras - kBesideLabel);
+        label->setMinimumWidth(std::min(wanted, limit));
     }
-    if (owner) {
-        // The box takes its final size when shown: centre it then.
-        QTimer::singleShot(0, &box, [&box, owner] {
-            const QRect frame = box.frameGeometry();
-            box.move(box.pos() + owner->frameGeometry().center() - frame.center());
-        });
-    }
+    // The box takes its final size when shown: centre it then, over the window
+    // that raised it, else over the screen (where a window that just closed was).
+    QTimer::singleShot(0, &box, [&box, owner = QPointer<QWidget>(owner)] {
+        const QRect frame = box.frameGeometry();
+        const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+        const QPoint centre = owner ? owner->frameGeometry().center()
+                              : screen ? screen->availableGeometry().center()
+                                       : frame.center();
+        box.move(box.pos() + centre - frame.center());
+    });
     box.exec();
     for (const auto& [button, result] : made) {
         if (box.clickedButton() == button)

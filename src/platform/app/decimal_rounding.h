@@ -1,10 +1,12 @@
 #pragma once
-// The module's one rounding for display: half away from zero, on the 15
-// significant digits that a double holds (DBL_DIG). Digits beyond those are
-// not part of the value as written, so 2.675 shows as 2.68, as people expect
-// of money, not as 2.67 as its binary value (2.67499999...) would.
+// The module's one rounding for display: half away from zero, on the digits
+// of the number as written. For the reports' doubles those are the 15
+// significant digits a double holds (DBL_DIG); digits beyond them are not part
+// of the value as written, so 2.675 shows as 2.68, as people expect of money,
+// not as 2.67 as its binary value (2.67499999...) would.
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <cmath>
 
 namespace talmo::app {
@@ -14,21 +16,16 @@ struct RoundedDigits {
     QString decimals; // exactly the requested number of digits
 };
 
-// |value| rounded at `maxDec` places (0 or more). Zero, NaN and infinities
-// give no integer digits and zero decimals. Header-only, so that the report
-// engine uses it without depending on the application library.
-inline RoundedDigits roundForDisplay(double absValue, int maxDec) {
+// A non-negative number written in scientific notation ("2.675e+00"),
+// rounded half away from zero at `maxDec` places (0 or more).
+inline RoundedDigits roundScientific(const QByteArray& sci, int maxDec) {
     RoundedDigits d;
     if (maxDec < 0)
         maxDec = 0;
-    if (absValue == 0 || !std::isfinite(absValue)) {
-        d.decimals = QString(maxDec, u'0');
-        return d;
-    }
-    const QString s = QString::number(absValue, 'e', 14);
-    const qsizetype ePos = s.indexOf(u'e');
-    QByteArray digits = s.left(ePos).remove(u'.').toLatin1();
-    int intLen = s.mid(ePos + 1).toInt() + 1;
+    const qsizetype ePos = sci.indexOf('e');
+    QByteArray digits = sci.left(ePos);
+    digits.replace(".", "");
+    int intLen = sci.mid(ePos + 1).toInt() + 1;
     const int keep = intLen + maxDec;
     if (keep < 0) {
         d.decimals = QString(maxDec, u'0');
@@ -63,6 +60,18 @@ inline RoundedDigits roundForDisplay(double absValue, int maxDec) {
     d.integer = integer.mid(lead);
     d.decimals = all.mid(intLen, maxDec);
     return d;
+}
+
+// |value| rounded at `maxDec` places (0 or more). Zero, NaN and infinities
+// give no integer digits and zero decimals. Header-only, so that the report
+// engine uses it without depending on the application library.
+inline RoundedDigits roundForDisplay(double absValue, int maxDec) {
+    if (absValue == 0 || !std::isfinite(absValue)) {
+        RoundedDigits d;
+        d.decimals = QString(std::max(maxDec, 0), u'0');
+        return d;
+    }
+    return roundScientific(QByteArray::number(absValue, 'e', 14), maxDec);
 }
 
 } // namespace talmo::app

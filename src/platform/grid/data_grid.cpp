@@ -1,13 +1,21 @@
 #include "data_grid.h"
 
 #include <app/application.h>
+#include <app/decimal_rounding.h>
 #include <data/dataset.h>
 
 #include <QAbstractTableModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolTip>
 #include <cmath>
 
 namespace talmo::grid {
@@ -32,18 +40,16 @@ QString formatNumber(const QString& picture, double value) {
     const int decimals = point < 0 ? 0 : int(digits.size()) - point - 1;
     const auto& formats = app::Application::instance().formatSettings();
 
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(std::fabs(value) * scale) / scale;
-    QString text = QString::number(rounded, 'f', decimals);
-    QString whole = text.section(u'.', 0, 0);
-    const QString fraction = decimals > 0 ? text.section(u'.', 1, 1) : QString();
+    // Rounded as the reports round, so a grid and a report agree.
+    const app::RoundedDigits rounded = app::roundForDisplay(std::fabs(value), decimals);
+    QString whole = rounded.integer.isEmpty() ? QStringLiteral("0") : rounded.integer;
     if (grouping)
         for (int i = int(whole.size()) - 3; i > 0; i -= 3)
             whole.insert(i, formats.thousandSeparator);
-    text = whole;
+    QString text = whole;
     if (decimals > 0)
-        text += formats.decimalSeparator + fraction;
-    if (value < 0 && rounded != 0)
+        text += formats.decimalSeparator + rounded.decimals;
+    if (value < 0 && !(rounded.integer.isEmpty() && rounded.decimals.count(u'0') == rounded.decimals.size()))
         text.prepend(u'-');
     return prefix + text + suffix;
 }
@@ -162,7 +168,14 @@ public:
         const int f = fieldIndex(column);
         if (!dataset_ || f < 0 || row < 0 || row >= rows_)
             return {};
-        return displayText(dataset_->valueAt(row, f));
+        const QVariant value = dataset_->valueAt(row, f);
+        if (const QString& picture = shown_[column].format; !picture.isEmpty() && !value.isNull()) {
+            bool number = false;
+            const double x = value.toDouble(&number);
+            if (number)
+                return formatNumber(picture, x);
+        }
+        return displayText(value);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
@@ -490,6 +503,52 @@ QString DataGrid::footerText(int column) const { return model_->footerText(colum
 void DataGrid::setCellStyler(CellStyler styler) { model_->setStyler(std::move(styler)); }
 
 QString DataGrid::cellText(int row, int column) const { return model_->text(row, column); }
+
+QString DataGrid::wholeText(int row, int column) const {
+    const QList<GridColumn>& shown = model_->columns();
+    data::Dataset* d = dataset();
+    if (column >= 0 && column < shown.size() && d && !shown[column].wholeField.isEmpty())
+        if (const data::Field* f = d->findField(shown[column].wholeField); f && row >= 0 && row < d->recordCount())
+            return displayText(d->valueAt(row, f->index()));
+    return cellText(row, column);
+}
+
+QString DataGrid::rowText(int row) const {
+    QStringList cells;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        if (!isColumnHidden(c))
+            cells << wholeText(row, c);
+    return cells.join(u'\t');
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        if (currentIndex().isValid())
+            QGuiApplication::clipboard()->setText(rowText(currentIndex().row()));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool DataGrid::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip)
+        return QTableView::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QString shown = index.isValid() ? cellText(index.row(), index.column()) : QString();
+    const QString whole = index.isValid() ? wholeText(index.row(), index.column()) : QString();
+    // Room for the text: the cell less the item's own margins on both sides.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect cell = visualRect(index);
+    const bool cut = fontMetrics().horizontalAdvance(shown) > cell.width() - 2 * margin;
+    if (!whole.isEmpty() && (cut || whole != shown))
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), viewport(),
+                           cell);
+    else
+        QToolTip::hideText();
+    return true;
+}
 
 void DataGrid::setFetchChunk(int rows) { model_->setChunk(rows); }
 

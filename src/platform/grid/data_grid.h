@@ -30,6 +30,8 @@ struct GridColumn {
     bool visible = true;
     Qt::Alignment alignment = {}; // none: numbers right, the rest left
     bool checkBox = false;        // a tick column: a click toggles the field between 1 and 0
+    QString format;               // numbers through a picture (",0.00"); empty: as read
+    QString wholeField;           // the whole text of a cell whose field is cut (tool tip, copy)
 };
 
 enum class SummaryKind { Count, Sum };
@@ -86,6 +88,10 @@ public:
 
     // What a cell shows.
     QString cellText(int row, int column) const;
+    // The whole text of a cell: its whole field's, else what it shows.
+    QString wholeText(int row, int column) const;
+    // The current row's cells, whole, separated by tabs (what Ctrl+C copies).
+    QString rowText(int row) const;
     // Rows read per step while scrolling (default 256).
     void setFetchChunk(int rows);
 
@@ -94,6 +100,9 @@ signals:
     void titleClicked(int column);
 
 protected:
+    // Ctrl+C copies the whole current row; a cut cell shows whole in a tool tip.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 

@@ -48,6 +48,7 @@ struct ReportViewer::Private {
     int zoomPercentage = 100;
     int increment = 20;
     int gap = 30;
+    double laidOutPpi = 0; // scale of the scroll bars' last layout
     QColor background;
     QColor pageColor;
     QString status;
@@ -160,8 +161,12 @@ struct ReportViewer::Private {
         if (shown == 0)
             return;
         index = std::clamp(index, 0, shown - 1);
-        if (index == current && !emitAlways)
+        if (index == current) {
+            // Going to the page shown keeps the place on it.
+            if (emitAlways)
+                emit q->pageChanged(current + 1);
             return;
+        }
         current = index;
         view->verticalScrollBar()->setValue(0);
         view->viewport()->update();
@@ -192,11 +197,22 @@ struct ReportViewer::Private {
             setStatus(t.noPages);
     }
 
+    // New bars for a new scale or box size: the line of the page at the top
+    // of the box (and the column at its left) stays there.
     void relayout() {
         QScrollBar* vb = view->verticalScrollBar();
-        const double rel = vb->maximum() > 0 ? double(vb->value()) / vb->maximum() : 0.0;
+        QScrollBar* hb = view->horizontalScrollBar();
+        const double ppi = q->pixelsPerInch();
+        const double k = laidOutPpi > 0 ? ppi / laidOutPpi : 1.0;
+        auto scaled = [&](int value) {
+            const int onPage = value - gap;
+            return onPage <= 0 ? value : int(std::lround(onPage * k)) + gap;
+        };
+        const int y = scaled(vb->value()), x = scaled(hb->value());
         view->updateBars();
-        vb->setValue(int(std::lround(rel * vb->maximum())));
+        vb->setValue(y);
+        hb->setValue(x);
+        laidOutPpi = ppi;
         view->viewport()->update();
     }
 

@@ -157,7 +157,7 @@ signals:
     // Pages that can be shown (count).
     void pagesReady(int count);
     void generationFinished(bool cancelled);
-    // Ctrl + wheel over the page: +1 for the next zoom choice, -1 for the previous.
+    // Ctrl + wheel over the page: +1 to zoom in (a notch up), -1 to zoom out.
     void zoomStepRequested(int step);
 
 private:

@@ -98,7 +98,7 @@ void PageView::wheelEvent(QWheelEvent* e) {
     const int dy = e->angleDelta().y();
     if (e->modifiers() & Qt::ControlModifier) {
         if (dy != 0 && onZoomStep)
-            onZoomStep(dy < 0 ? 1 : -1);
+            onZoomStep(dy > 0 ? 1 : -1);
         e->accept();
         return;
     }

@@ -15,7 +15,7 @@ public:
 
     // Called after the box changed size.
     std::function<void()> onResize;
-    // Ctrl + wheel: +1 a notch down, -1 a notch up; the box does not scroll.
+    // Ctrl + wheel: +1 (zoom in) a notch up, -1 a notch down; the box does not scroll.
     std::function<void(int)> onZoomStep;
 
     // Page size in dots: the document's, else the report's paper, else Letter.

@@ -41,6 +41,14 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
     // sees it; an empty box lets it go on (the window may close on it).
     if (watched == edit_ && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // Shift+Enter steps back, as Shift+F3 does (the line edit would take it as Enter).
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                request(false);
+            return true;
+        }
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
             && !(edit_->text().isEmpty() && term_.isEmpty())) {
             event->accept();

@@ -4,6 +4,7 @@
 #include "report_devices.h"
 
 #include <QAbstractListModel>
+#include <QPainter>
 #include <QPixmap>
 
 #include <algorithm>
@@ -97,12 +98,42 @@ void ThumbnailList::clearPages() { model_->reset(); }
 void ThumbnailList::invalidate() { model_->invalidate(); }
 
 void ThumbnailList::showPage(int index) {
-    // pageClicked comes from clicks only, so the selection may signal (and repaint).
+    // pageClicked comes from the user only, so the selection may signal (and repaint).
     const QModelIndex i = model_->index(index);
     if (!i.isValid() || currentIndex() == i)
         return;
+    following_ = true;
     setCurrentIndex(i);
+    following_ = false;
     scrollTo(i);
+}
+
+void ThumbnailList::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    // The arrow keys (and Home, End, Page Up, Page Down) move the page with the highlight.
+    if (!following_ && current.isValid() && hasFocus())
+        emit pageClicked(current.row());
+}
+
+void ThumbnailList::paintEvent(QPaintEvent* event) {
+    QListView::paintEvent(event);
+    // With the focus, a frame around the current page shows where the keys act.
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !current.isValid())
+        return;
+    QPainter p(viewport());
+    p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));
+    p.drawRect(visualRect(current).adjusted(1, 1, -2, -2));
+}
+
+void ThumbnailList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void ThumbnailList::focusOutEvent(QFocusEvent* event) {
+    QListView::focusOutEvent(event);
+    viewport()->update();
 }
 
 } // namespace talmo::report

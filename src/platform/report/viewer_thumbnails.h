@@ -33,10 +33,18 @@ public:
     void showPage(int index);
 
 signals:
+    // The user chose the page: a click, Enter, or a key that moved the highlight.
     void pageClicked(int index);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     ThumbnailModel* model_;
+    bool following_ = false; // showPage moves the highlight, not the user
 };
 
 } // namespace talmo::report

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,7 @@ struct SpreadsheetWriter::Book {
     std::vector<lxw_worksheet*> worksheets;
     lxw_format* date = nullptr;
     lxw_format* dateTime = nullptr;
+    std::map<int, lxw_format*> amounts; // "#,##0.00" and the like, by decimals
     QByteArray temporary;
     QByteArray tmpdir;
 
@@ -217,12 +219,24 @@ void SpreadsheetWriter::writeText(int sheet, int column, int row, const QString&
     check(worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(column), cut.toUtf8().constData(), nullptr));
 }
 
-void SpreadsheetWriter::writeNumber(int sheet, int column, int row, double value) {
+void SpreadsheetWriter::writeNumber(int sheet, int column, int row, double value, int decimals) {
     auto* ws = static_cast<lxw_worksheet*>(cell(sheet, column, row));
     // The file format has no NaN or infinity: such a cell breaks the workbook.
     if (!std::isfinite(value))
         return;
-    check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, nullptr));
+    lxw_format* format = nullptr;
+    if (decimals >= 0) {
+        lxw_format*& known = book_->amounts[decimals];
+        if (!known) {
+            known = workbook_add_format(book_->workbook);
+            if (!known)
+                failWrite(QStringLiteral("memória insuficiente"));
+            const QByteArray code = "#,##0" + (decimals > 0 ? "." + QByteArray(decimals, '0') : QByteArray());
+            format_set_num_format(known, code.constData());
+        }
+        format = known;
+    }
+    check(worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(column), value, format));
 }
 
 void SpreadsheetWriter::writeInteger(int sheet, int column, int row, qint64 value) {

@@ -72,7 +72,9 @@ public:
 
     // --- cells -------------------------------------------------------------------
     void writeText(int sheet, int column, int row, const QString& text);
-    void writeNumber(int sheet, int column, int row, double value); // not finite: left blank
+    // Not finite: left blank. With decimals (0 or more) the cell keeps its whole
+    // value and shows as an amount: thousands separators and that many decimals.
+    void writeNumber(int sheet, int column, int row, double value, int decimals = -1);
     void writeInteger(int sheet, int column, int row, qint64 value);
     void writeBoolean(int sheet, int column, int row, bool value);
     // The wall clock of the value (no time zone is applied); an invalid one

@@ -19,14 +19,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSqlDriver>
 #include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -389,6 +394,53 @@ TEST_P(ErroTest, InconsistencyReportFromFixtureRows) {
     EXPECT_EQ(w->Relatorio().object<report::Label>(QStringLiteral("pplbEmpresa"))->text(), QStringLiteral("<Todas>"));
 }
 
+// Ctrl+C in the grid copies the current row, cells separated by tabs, the
+// description whole; a cut description shows whole in its tool tip.
+TEST_P(ErroTest, InconsistencyRowsCopyWholeAndACutDescriptionShowsInATooltip) {
+    const QString longText = QString(QStringLiteral("inconsistência ")).repeated(20).trimmed();
+    registerProblem(1, QStringLiteral("2025-03-01"), 2, QStringLiteral("NFS"), QStringLiteral("curta"));
+    registerProblem(7, QStringLiteral("2025-03-02"), 3, QStringLiteral("CTE"), longText);
+    host->exec(QStringLiteral("select pkg_inconsistencia_contabil_grava_inconsistencia() from dual"));
+    host->exec(QStringLiteral("select pkg_talmo_set_empresa(?) from dual"), {0});
+
+    TF_ProcessarContabilizacaoInconsistencia* w = nullptr;
+    app::Application::instance().createForm(w);
+    std::unique_ptr<TF_ProcessarContabilizacaoInconsistencia> owner(w);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    grid::DataGrid* g = w->cxGrid1;
+    ASSERT_EQ(g->model()->rowCount(), 2);
+    const struct {
+        int row;
+        QString description; // whole
+        bool tooltip;        // the cell is cut
+    } cases[] = {{0, QStringLiteral("curta"), false}, {1, longText, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        QStringList cells;
+        for (int col = 0; col < 5; ++col)
+            cells << g->model()->index(c.row, col).data().toString();
+        cells << c.description;
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(c.row, 1));
+        QApplication::clipboard()->clear();
+        QTest::keyClick(g, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), cells.join(u'\t'));
+
+        QToolTip::hideText();
+        const QRect cell = g->visualRect(g->model()->index(c.row, 5));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), g->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(g->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.tooltip);
+        if (c.tooltip) {
+            QTextDocument shown;
+            shown.setHtml(QToolTip::text());
+            EXPECT_EQ(shown.toPlainText().simplified(), c.description);
+        }
+    }
+    QToolTip::hideText();
+}
+
 TEST(ErroWindow, CopyPutsTheFiveLinesOnTheClipboardByteForByte) {
     TF_Erro erro;
     erro.Memo1->setPlainText(QStringLiteral("Primeira linha\nsegunda"));
@@ -405,6 +457,33 @@ TEST(ErroWindow, CopyPutsTheFiveLinesOnTheClipboardByteForByte) {
                                 "ORA-01476: divisor \xc3\xa9 zero\r\n";
     EXPECT_EQ(mime->data(QStringLiteral("text/plain")), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(expected));
+}
+
+// The menu names its shortcut in the user's language; both Enter keys close.
+TEST(ErroWindow, TheMenuNamesItsShortcutInTheUsersLanguage) {
+    const struct {
+        const char* locale; // Qt's catalogue; empty: Qt's English
+        const char* shown;
+    } cases[] = {{"pt_BR", "Enter"}, {"es", "Intro"}, {"", "Enter"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        QTranslator qt;
+        if (*c.locale) {
+            ASSERT_TRUE(qt.load(QStringLiteral("qtbase_") + QLatin1String(c.locale),
+                                QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+            QCoreApplication::installTranslator(&qt);
+        }
+        TF_Erro erro;
+        // What the menu writes after the caption.
+        EXPECT_EQ(erro.Fechar1->shortcut().toString(QKeySequence::NativeText), QString::fromUtf8(c.shown));
+        QCoreApplication::removeTranslator(&qt);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            erro.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&erro));
+            QTest::keyClick(erro.Memo1, key);
+            EXPECT_FALSE(erro.isVisible()) << key;
+        }
+    }
 }
 
 TEST(ErroWindow, SilentAbortShowsNothing) {

@@ -11,6 +11,12 @@
 #include "test_databases.h"
 
 #include <QApplication>
+#include <QTreeView>
+#include <QTranslator>
+#include <QLibraryInfo>
+#include <QHeaderView>
+#include <QFile>
+#include <QDir>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -211,6 +217,75 @@ protected:
     TestExport* window = nullptr;
     QStringList messages;
 };
+
+// "Salvar" has a glyph of its own, and a button that cannot be used looks so:
+// no navy ink in its glyph or caption.
+TEST_F(ExportWindowTest, SalvarHasItsOwnGlyphAndADisabledButtonLooksDisabled) {
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const auto glyph = [](QToolButton* b) { return b->icon().pixmap(16, 16).toImage(); };
+    EXPECT_NE(glyph(window->B_Localiza), glyph(window->B_Sair));
+    const auto navyInk = [](QToolButton* b) {
+        const QImage shot = b->grab().toImage();
+        int ink = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink += c.blue() > 90 && c.red() < 90 && c.green() < 90 ? 1 : 0;
+            }
+        return ink;
+    };
+    EXPECT_GT(navyInk(window->B_Localiza), 20);
+    window->B_Localiza->setEnabled(false);
+    EXPECT_EQ(navyInk(window->B_Localiza), 0);
+    window->B_Localiza->setEnabled(true);
+}
+
+// The file dialog's list names kinds in the user's language and dates in the
+// user's format, and no column is cut.
+TEST_F(ExportWindowTest, TheFileDialogSpeaksTheUsersLanguageAndShowsWholeColumns) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("relatorios")));
+    QFile file(dir.filePath(QStringLiteral("dre.xlsx")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime when(QDate(2026, 12, 15), QTime(10, 30));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    file.close();
+    QTranslator qt;
+    ASSERT_TRUE(qt.load(QStringLiteral("qtbase_pt_BR"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qt);
+    auto& fs = Application::instance().formatSettings();
+    const QString savedPattern = fs.qtDatePattern();
+    QMap<QString, QStringList> rows; // name -> kind, date
+    bool whole = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(dir.path());
+        auto* list = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(list, nullptr);
+        QAbstractItemModel* model = list->model();
+        const QModelIndex root = list->rootIndex();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == 2; }, 5000));
+        whole = true;
+        for (int r = 0; r < model->rowCount(root); ++r) {
+            rows[model->index(r, 0, root).data().toString()] = {model->index(r, 2, root).data().toString(),
+                                                                model->index(r, 3, root).data().toString()};
+            for (int c = 1; c < 4; ++c) {
+                const QString text = model->index(r, c, root).data().toString();
+                whole = whole && list->header()->sectionSize(c) >= list->fontMetrics().horizontalAdvance(text) + 4;
+            }
+        }
+        dialog->reject();
+    });
+    window->b_arquivo->click();
+    QCoreApplication::removeTranslator(&qt);
+    const QString date = when.toString(savedPattern + QStringLiteral(" HH:mm"));
+    EXPECT_EQ(rows.value(QStringLiteral("relatorios")).value(0), QStringLiteral("Pasta"));
+    EXPECT_EQ(rows.value(QStringLiteral("dre.xlsx")), (QStringList{QStringLiteral("Arquivo xlsx"), date}));
+    EXPECT_TRUE(date.startsWith(QStringLiteral("15/12/2026"))) << date.toStdString();
+    EXPECT_TRUE(whole);
+}
 
 TEST_F(ExportWindowTest, SavesTheChosenFormatToThePathAndRefusesAnEmptyPath) {
     EXPECT_EQ(window->windowTitle(), "Exportar");

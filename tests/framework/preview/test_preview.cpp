@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -155,6 +156,60 @@ TEST_F(Preview, EnterOrLeavingTheBoxGoesToTheTypedPage) {
     key(Qt::Key_Return);
     EXPECT_EQ(w->ppViewer1->absolutePageNo(), w->ppViewer1->pageCount());
     EXPECT_EQ(w->NumEdit1->Value(), w->ppViewer1->pageCount());
+}
+
+// Leaving the page box, or Enter on the page shown, goes to that page again;
+// the place on it stays. A zoom keeps the line at the top of the box.
+TEST_F(Preview, GoingToThePageShownKeepsThePlaceOnIt) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    QScrollBar* bar = v->verticalBar();
+    auto* pages = qobject_cast<QAbstractScrollArea*>(bar->parentWidget()->parentWidget());
+    ASSERT_NE(pages, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"click on the page", [&] { QTest::mouseClick(pages->viewport(), Qt::LeftButton); }},
+        {"Ctrl+Z", [&] { key(Qt::Key_Z, Qt::ControlModifier); }},
+        {"Ctrl+F", [&] { key(Qt::Key_F, Qt::ControlModifier); }},
+        {"Tab", [&] { key(Qt::Key_Tab); }},
+        {"Enter", [&] { key(Qt::Key_Return); }},
+        {"Enter on the typed page shown", [&] {
+             typePage(QStringLiteral("2"));
+             key(Qt::Key_Enter, Qt::KeypadModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w->NumEdit1->setFocus();
+        v->gotoPage(2);
+        key(Qt::Key_Home);
+        for (int i = 0; i < 7; ++i)
+            key(Qt::Key_Down);
+        const int place = bar->value();
+        ASSERT_EQ(place, 7 * v->scrollIncrement());
+        c.act();
+        EXPECT_EQ(v->absolutePageNo(), 2);
+        EXPECT_EQ(bar->value(), place);
+        EXPECT_EQ(w->NumEdit1->Value(), 2);
+    }
+
+    // Zoom choices: the line of the page at the top of the box stays there.
+    w->NumEdit1->setFocus();
+    key(Qt::Key_PageDown);
+    const int gap = v->pageGap();
+    const double line = (bar->value() - gap) / v->pixelsPerInch();
+    for (const char* zoom : {"150%", "Tamanho Normal", "100%", "Largura da Página"}) {
+        SCOPED_TRACE(zoom);
+        w->AdrockComboBox1->setCurrentText(QString::fromUtf8(zoom));
+        w->AdrockComboBox1Change(w->AdrockComboBox1);
+        EXPECT_NEAR((bar->value() - gap) / v->pixelsPerInch(), line, 1.0 / v->pixelsPerInch());
+        EXPECT_EQ(v->absolutePageNo(), 2);
+    }
 }
 
 TEST_F(Preview, APageNumberBeyondAnIntegerFailsAndThePageStays) {
@@ -417,6 +472,42 @@ TEST_F(Preview, EscGoesToTheOpenZoomListOrSearchBoxBeforeClosingTheWindow) {
     EXPECT_FALSE(w->isVisible());
 }
 
+// An open zoom list closes on Enter (taking the highlighted choice), F4 and
+// Alt+Up (keeping the choice), as on Esc; the window stays.
+TEST_F(Preview, EnterF4AndAltUpCloseTheOpenZoomList) {
+    LongReport r(100);
+    TF_Preview* w = open(r);
+    finish();
+    struct Case {
+        const char* name;
+        int key;
+        Qt::KeyboardModifiers mods;
+        int index; // zoom choice after the list closed
+        ZoomSetting setting;
+    };
+    const Case cases[] = {
+        {"Enter", Qt::Key_Return, Qt::NoModifier, 1, ZoomSetting::zsWholePage},
+        {"keypad Enter", Qt::Key_Enter, Qt::KeypadModifier, 2, ZoomSetting::zsPercentage},
+        {"F4", Qt::Key_F4, Qt::NoModifier, 2, ZoomSetting::zsPercentage},
+        {"Alt+Up", Qt::Key_Up, Qt::AltModifier, 2, ZoomSetting::zsPercentage},
+        {"Esc", Qt::Key_Escape, Qt::NoModifier, 2, ZoomSetting::zsPercentage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key(Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), w->AdrockComboBox1);
+        QTest::keyClick(w->AdrockComboBox1, Qt::Key_Down, Qt::AltModifier); // opens the list
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); // highlights the next choice
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key), c.mods);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 2000));
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->AdrockComboBox1->currentIndex(), c.index);
+        EXPECT_EQ(w->ppViewer1->zoomSetting(), c.setting);
+        w->NumEdit1->setFocus();
+    }
+}
+
 TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
     LongReport r(300);
     TF_Preview* w = open(r);
@@ -428,7 +519,7 @@ TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
     key(Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(QApplication::focusWidget(), search);
     QTest::keyClicks(search, QStringLiteral("Grupo 00"));
-    // F3 searches the typed text, then steps; Shift+F3 steps back, round.
+    // F3 searches the typed text, then steps; Shift+F3 and Shift+Enter step back, round.
     struct Step {
         int key;
         Qt::KeyboardModifiers mods;
@@ -442,6 +533,9 @@ TEST_F(Preview, CtrlFAndF3SearchFromAnywhereAndTabReachesTheSideParts) {
         {Qt::Key_F3, Qt::NoModifier, 0},
         {Qt::Key_F3, Qt::ShiftModifier, lastGroupPage},
         {Qt::Key_F3, Qt::NoModifier, 0},
+        {Qt::Key_Return, Qt::ShiftModifier, lastGroupPage},
+        {Qt::Key_Return, Qt::NoModifier, 0},
+        {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, lastGroupPage},
     };
     for (const Step& s : steps) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(s.key), s.mods);
@@ -509,7 +603,46 @@ TEST_F(Preview, ThePageBoxAndTheSidePartsShowThePageTheViewerIsOn) {
     }
 }
 
-TEST_F(Preview, CtrlWheelStepsThroughTheZoomChoices) {
+// Ctrl + wheel and Ctrl++ / Ctrl+- (keypad too) step along the zoom scale
+// from the scale shown, whatever the order of the list; the page box never
+// takes the keys as text.
+// In the thumbnail list the arrow keys move the page with the highlight, and
+// a focus frame shows where the keys act.
+TEST_F(Preview, ArrowKeysInTheThumbnailsMoveThePageAndTheFocusShows) {
+    LongReport r(300);
+    TF_Preview* w = open(r);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    auto* thumbs = v->findChild<QListView*>(QStringLiteral("thumbnails"));
+    ASSERT_NE(thumbs, nullptr);
+    const int last = v->pageCount();
+    ASSERT_GE(last, 4);
+    const QColor frame = thumbs->palette().color(QPalette::Highlight);
+    auto framed = [&] {
+        const QImage shot = thumbs->viewport()->grab().toImage();
+        const QRect around = thumbs->visualRect(thumbs->currentIndex());
+        int dots = 0;
+        for (int x = around.left(); x <= around.right(); ++x)
+            dots += shot.pixelColor(x, around.top() + 1) == frame ? 1 : 0;
+        return dots > around.width() / 4;
+    };
+    EXPECT_FALSE(framed()) << "no frame without the focus";
+    thumbs->setFocus(Qt::TabFocusReason);
+    const struct {
+        int key;
+        int page;
+    } steps[] = {{Qt::Key_Down, 2}, {Qt::Key_Down, 3}, {Qt::Key_Up, 2}, {Qt::Key_End, last}, {Qt::Key_Home, 1}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.page);
+        QTest::keyClick(thumbs, Qt::Key(s.key));
+        EXPECT_EQ(v->absolutePageNo(), s.page);
+        EXPECT_EQ(thumbs->currentIndex().row(), s.page - 1);
+        EXPECT_EQ(w->NumEdit1->Value(), s.page);
+        EXPECT_TRUE(framed());
+    }
+}
+
+TEST_F(Preview, CtrlWheelAndCtrlPlusMinusStepAlongTheZoomScale) {
     LongReport r(100);
     TF_Preview* w = open(r);
     finish();
@@ -523,19 +656,43 @@ TEST_F(Preview, CtrlWheelStepsThroughTheZoomChoices) {
                       Qt::NoScrollPhase, false);
         QApplication::sendEvent(viewport, &e);
     };
-    const int scrolled = v->verticalBar()->value();
-    wheel(-120);
-    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 1);
-    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsWholePage);
-    wheel(-120);
-    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 2);
-    EXPECT_EQ(v->zoomPercentage(), 100);
+    const double fitted = v->pixelsPerInch() / v->logicalDpiX() * 100; // page width, as opened
+    ASSERT_GT(fitted, 25);
+    ASSERT_LT(fitted, 100);
+    const int afterFitted = fitted < 50 ? 50 : fitted < 75 ? 75 : 100;
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int percent; // zoom shown afterwards
+    };
+    const Step steps[] = {
+        {"wheel up from page width", [&] { wheel(120); }, afterFitted},
+        {"Ctrl+- twice", [&] { key(Qt::Key_Minus, Qt::ControlModifier); key(Qt::Key_Minus, Qt::ControlModifier); },
+         afterFitted == 50 ? 10 : afterFitted == 75 ? 25 : 50},
+        {"wheel down to the smallest", [&] { for (int i = 0; i < 6; ++i) wheel(-120); }, 10},
+        {"wheel up", [&] { wheel(120); }, 25},
+        {"keypad Ctrl++", [&] { key(Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier); }, 50},
+        {"Ctrl++ to the largest", [&] { for (int i = 0; i < 6; ++i) key(Qt::Key_Plus, Qt::ControlModifier); }, 150},
+        {"keypad Ctrl+-", [&] { key(Qt::Key_Minus, Qt::ControlModifier | Qt::KeypadModifier); }, 100},
+        {"Ctrl+= (the plus key unshifted)", [&] { key(Qt::Key_Equal, Qt::ControlModifier); }, 150},
+    };
+    const QString page = w->NumEdit1->text();
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPercentage);
+        EXPECT_EQ(v->zoomPercentage(), s.percent);
+        EXPECT_EQ(w->AdrockComboBox1->currentText(), QStringLiteral("%1%").arg(s.percent));
+        EXPECT_EQ(w->NumEdit1->text(), page);
+    }
+    // From the whole page, wheel up goes to the next percentage above it.
+    w->AdrockComboBox1->setCurrentIndex(1);
+    w->AdrockComboBox1Change(w->AdrockComboBox1);
+    const double whole = v->pixelsPerInch() / v->logicalDpiX() * 100;
     wheel(120);
-    wheel(120);
-    wheel(120); // stays on the first choice
-    EXPECT_EQ(w->AdrockComboBox1->currentIndex(), 0);
-    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPageWidth);
-    EXPECT_EQ(v->verticalBar()->value(), scrolled);
+    EXPECT_GT(v->zoomPercentage(), whole);
+    EXPECT_EQ(v->zoomSetting(), ZoomSetting::zsPercentage);
+    EXPECT_EQ(v->verticalBar()->value(), 0) << "the box does not scroll";
 }
 
 // --- the viewer beside the pages ------------------------------------------------------

@@ -160,6 +160,8 @@ TEST(NumEditConversion, TextToValueAndFormats) {
         {123, 0, "123", "123"},
         {0, 3, "0,000", "0,000"},
         {1e-20L, 2, "0,00", "0,00"},
+        {2.675L, 2, "2,68", "2,68"}, // on the digits written, not the binary value
+        {99999999999999.995L, 2, "100000000000000,00", "100.000.000.000.000,00"},
         {100000, 1, "100000,0", "100.000,0"},
     };
     for (const Format& f : formats) {
@@ -196,6 +198,50 @@ TEST(NumEditConversion, RoundsAsTheReportsDo) {
         EXPECT_EQ(talmo::report::formatNumber(c.value, u"##,#0.00", talmo::report::ReportLocale::brazilian()),
                   QString::fromUtf8(c.expected));
     }
+}
+
+// Up to 18 significant digits survive typing, leaving the box, coming back and
+// the formats: the value is never rounded to what a double holds.
+TEST_F(NumEditTest, EighteenDigitsSurviveFocusAndFormats) {
+    const struct {
+        int decimals;
+        const char* typed;
+        const char* fixed;
+        const char* shown; // unfocused, with thousands separators
+    } cases[] = {
+        {2, "12345678901234,56", "12345678901234,56", "12.345.678.901.234,56"},
+        {2, "99999999999999,99", "99999999999999,99", "99.999.999.999.999,99"},
+        {2, "-1234567890123456,78", "-1234567890123456,78", "-1.234.567.890.123.456,78"},
+        {2, "9999999999999999,99", "9999999999999999,99", "9.999.999.999.999.999,99"},
+        {2, "1234567890123456,75", "1234567890123456,75", "1.234.567.890.123.456,75"},
+        {0, "123456789012345678", "123456789012345678", "123.456.789.012.345.678"},
+        {4, "12345678901234,5678", "12345678901234,5678", "12.345.678.901.234,5678"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        edit->setDecimals(quint8(c.decimals));
+        focusEdit();
+        edit->selectAll();
+        type(QString::fromLatin1(c.typed));
+        const Extended typed = edit->Value();
+        QTest::keyClick(edit, Qt::Key_Tab); // focus out
+        ASSERT_FALSE(edit->hasFocus());
+        EXPECT_EQ(edit->DisplayText(), QString::fromLatin1(c.shown));
+        focusEdit(); // focus in rewrites the text in fixed notation
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.fixed));
+        EXPECT_EQ(TNumEdit::formatFixed(typed, c.decimals), QString::fromLatin1(c.fixed));
+        if (QString::fromLatin1(c.typed) == edit->text()) {
+            EXPECT_EQ(edit->Value(), typed) << "the value itself stays";
+        }
+        edit->setValue(typed);
+        EXPECT_EQ(edit->text(), QString::fromLatin1(c.fixed));
+    }
+    // A text equal to the box's name stands for 0; any other text is read.
+    edit->setObjectName(QStringLiteral("NumEdit1"));
+    edit->setText(QStringLiteral("NumEdit1"));
+    EXPECT_EQ(edit->Value(), 0);
+    edit->setText(QStringLiteral("NumEdit12"));
+    EXPECT_EQ(edit->Value(), 12);
 }
 
 TEST_F(NumEditTest, ValueDecimalsAndFocusInFormatting) {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -405,6 +406,37 @@ TEST_F(PrintFormTest, AWarningOpensCentredModalToItsWindowInTheLanguageChosenBef
     EXPECT_EQ(seen.lines, 1) << seen.label.toStdString();
     EXPECT_EQ(QString(seen.label).remove(QChar(0x2060)), text);
     Application::instance().setDialogTexts(savedTexts);
+}
+
+// A box is wide enough for its caption, and one raised with no window on
+// screen (a dialog just closed) sits at the screen's centre, not its corner.
+TEST_F(PrintFormTest, MessageBoxesFitTheirCaptionAndAreCentredWithoutAWindow) {
+    Application::instance().setMessageHook([](const talmo::app::MessageRequest&) { return int(talmo::app::mrNone); });
+    struct Seen {
+        int width = 0, captionWidth = 0;
+        QPoint centre;
+    } seen;
+    std::function<void()> look = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(20, look);
+            return;
+        }
+        QTest::qWait(50); // placed once shown
+        QFont bold = box->font();
+        bold.setBold(true);
+        seen.width = box->width();
+        seen.captionWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle());
+        seen.centre = box->frameGeometry().center();
+        box->buttons().first()->click();
+    };
+    QTimer::singleShot(0, look);
+    Application::instance().messageBox(QStringLiteral("Feito."), QString::fromUtf8(".:: Processo Concluído ::."),
+                                       talmo::app::MessageType::Information, talmo::app::mbOK);
+    EXPECT_GE(seen.width, seen.captionWidth + 100) << "room for the caption beside the bar's buttons";
+    const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    EXPECT_LE((seen.centre - screenCentre).manhattanLength(), 4);
+    Application::instance().setMessageHook({});
 }
 
 TEST_F(PrintFormTest, AnOpenDropDownTakesEscBeforeTheWindowsShortcut) {

@@ -155,7 +155,7 @@ TEST_F(ExportTest, WriterExportTypesCellsAndGrowsTheSheetList) {
         double number;
         QString format;
     } cells[] = {
-        {0, 1, "n", {}, 1234.56, "General"},
+        {0, 1, "n", {}, 1234.56, "#,##0.00"}, // an amount: whole value, shown as the report does
         {1, 1, "n", {}, 7, "General"},
         {2, 1, "d", "2025-03-15T00:00:00", 0, "dd/mm/yyyy"},
         {3, 1, "d", "2025-03-15T14:30:00", 0, "dd/mm/yyyy hh:mm"},
@@ -164,7 +164,7 @@ TEST_F(ExportTest, WriterExportTypesCellsAndGrowsTheSheetList) {
         {0, 2, "", {}, 0, "General"},
         {2, 2, "", {}, 0, "General"},
         {4, 2, "", {}, 0, "General"},
-        {0, 3, "n", {}, -0.5, "General"},
+        {0, 3, "n", {}, -0.5, "#,##0.00"},
         {1, 3, "n", {}, -3, "General"},
         {2, 3, "d", "1999-12-31T00:00:00", 0, "dd/mm/yyyy"},
         {4, 3, "s", "Açúcar", 0, "General"},
@@ -294,7 +294,11 @@ TEST_F(ExportTest, AutomationExportTypesCellsByTheirText) {
         EXPECT_EQ(got.kind, c.kind) << c.text.toStdString();
         EXPECT_EQ(got.text, c.readText) << c.text.toStdString();
         EXPECT_EQ(got.number, c.number) << c.text.toStdString();
+        if (c.kind == "n") {
+            EXPECT_EQ(got.format, "General") << "a number in a text field is no amount";
+        }
         EXPECT_EQ(book.cell(0, 1, i + 1).number, 2.5);
+        EXPECT_EQ(book.cell(0, 1, i + 1).format, "#,##0.00") << "an amount, shown as the report does";
         EXPECT_EQ(book.cell(0, 2, i + 1).text, "2024-02-29T00:00:00");
         EXPECT_TRUE(book.cell(0, 3, i + 1).kind.isEmpty());
     }

@@ -3,6 +3,8 @@
 #include "search_fixture.h"
 
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -25,10 +27,16 @@ protected:
         d.reset();
         SearchFixture::TearDown();
     }
-    void clickTick(int gridRow) {
-        const QRect r = d->cxGrid1->visualRect(d->cxGrid1->model()->index(gridRow, 0));
-        QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    // The check box drawn in a row's tick cell, in viewport coordinates.
+    QRect tickBox(int gridRow) const {
+        QStyleOptionViewItem opt;
+        opt.initFrom(d->cxGrid1);
+        opt.rect = d->cxGrid1->visualRect(d->cxGrid1->model()->index(gridRow, 0));
+        opt.features = QStyleOptionViewItem::HasCheckIndicator;
+        opt.displayAlignment = Qt::AlignCenter;
+        return d->cxGrid1->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, d->cxGrid1);
     }
+    void clickTick(int gridRow) { QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, tickBox(gridRow).center()); }
     QStringList ticks() {
         QStringList out;
         for (int r = 0; r < d->Query->recordCount(); ++r)
@@ -87,6 +95,74 @@ TEST_P(MultiSearch, TickedRowsGiveTheResultFieldEmptyListIsNotCancel) {
         EXPECT_TRUE(d->parametrosPesquisa.Sql.isEmpty());
         EXPECT_FALSE(d->parametrosPesquisa.utilizaMultiplasSelecao);
     }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+}
+
+// Each way of ticking turns the tick over once: the grid writes it once and
+// nothing writes it back.
+TEST_P(MultiSearch, ClickOnTheBoxOrTheCellSpaceAndDoubleClickTickOnce) {
+    const QString sql = R"(select 0 as "SEL", "CODIGO", "NOME" from material order by "CODIGO")";
+    std::vector<std::pair<int, bool>> writes; // row and tick, as the grid writes them
+    auto write = d->cxGrid1->modelo()->aoMarcar;
+    d->cxGrid1->modelo()->aoMarcar = [&writes, write](int row, bool ticked) {
+        writes.emplace_back(row, ticked);
+        write(row, ticked);
+    };
+    QWidget* cells = nullptr;
+    struct Way {
+        const char* name;
+        std::function<void(int gridRow)> tick;
+    };
+    const Way ways[] = {
+        {"click on the box", [&](int r) { clickTick(r); }},
+        {"click beside the box",
+         [&](int r) {
+             const QRect cell = d->cxGrid1->visualRect(d->cxGrid1->model()->index(r, 0));
+             const QPoint beside(cell.right() - 2, cell.center().y());
+             ASSERT_FALSE(tickBox(r).contains(beside));
+             QTest::mouseClick(cells, Qt::LeftButton, {}, beside);
+         }},
+        {"Space on the row",
+         [&](int r) {
+             d->cxGrid1->setFocus();
+             d->cxGrid1->setCurrentIndex(d->cxGrid1->model()->index(r, 2));
+             QTest::keyClick(d->cxGrid1, Qt::Key_Space);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        d->parametrosPesquisa.Sql = sql;
+        d->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        d->parametrosPesquisa.ResultField = 1;
+        writes.clear();
+        QStringList once, twice;
+        whenShown(d.get(), [&] {
+            cells = d->cxGrid1->viewport();
+            way.tick(2);
+            once = ticks();
+            way.tick(2);
+            twice = ticks();
+            way.tick(1);
+            d->cxGrid1->setFocus();
+            key(d.get(), Qt::Key_Return);
+        });
+        EXPECT_EQ(d->Open(), QStringList{"2"});
+        EXPECT_EQ(once, (QStringList{"0", "0", "1", "0"}));
+        EXPECT_EQ(twice, (QStringList{"0", "0", "0", "0"}));
+        EXPECT_EQ(writes, (std::vector<std::pair<int, bool>>{{2, true}, {2, false}, {1, true}}));
+    }
+    // A double click on the box ticks the row once and confirms.
+    d->parametrosPesquisa.Sql = sql;
+    d->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    d->parametrosPesquisa.ResultField = 1;
+    writes.clear();
+    whenShown(d.get(), [&] {
+        const QPoint box = tickBox(3).center();
+        QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, box);
+        QTest::mouseDClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, box);
+    });
+    EXPECT_EQ(d->Open(), QStringList{"4"});
+    EXPECT_EQ(writes, (std::vector<std::pair<int, bool>>{{3, true}}));
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
 }
 

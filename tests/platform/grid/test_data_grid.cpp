@@ -63,6 +63,7 @@ TEST(GridNumberPicture, FormatsWithTheModuleSeparators) {
         {"0.0 kg", 2.25, "2,3 kg"},
         {"0", -0.4, "0"},
         {"sem dígitos", 3, "sem dígitos"},
+        {",0.00", 2.675, "2,68"}, // on the digits written, as the reports round
     };
     for (const auto& c : cases)
         EXPECT_EQ(grid::formatNumber(QString::fromUtf8(c.picture), c.value), QString::fromUtf8(c.expected))
@@ -118,6 +119,23 @@ TEST_F(GridTest, ShowsTheDeclaredColumnsWithTheirCaptionsTextsAndFooter) {
     rows.open();
     EXPECT_EQ(grid.footerText(0), "Total:5");
     EXPECT_EQ(grid.model()->rowCount(), 5);
+}
+
+// A column with a number picture shows every value with its decimals, as a
+// report would; the others show the value as read.
+TEST_F(GridTest, AColumnWithAPictureShowsAFixedNumberOfDecimals) {
+    GridColumn valor("VALOR", "Saldo", 90);
+    valor.format = QStringLiteral(",0.00");
+    grid.setColumns({{"CODIGO"}, valor, {"NOME"}});
+    const char* const expected[][3] = {
+        {"1", "10,50", "Ana"},
+        {"2", "1.234,25", ""},
+        {"3", "", "Caio"},
+        {"4", "-2,00", "Dora"},
+    };
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(grid.cellText(r, c), QString::fromUtf8(expected[r][c])) << r << "," << c;
 }
 
 TEST(GridTexts, DateTimesStoredAsTextShowAsDates) {

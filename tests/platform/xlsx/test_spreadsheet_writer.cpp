@@ -125,6 +125,33 @@ TEST(SpreadsheetWriter, CellsReadBackTyped) {
 // The writer keeps its sheet list: clearing sheet 0, adding a sheet and naming
 // sheet 0 on every export gives "Relatório" and one more empty sheet each
 // time, and sheet 0 holds only the last export's cells.
+// An amount keeps every digit of its value and carries a number format with
+// thousands separators and its decimals; a plain number stays General.
+TEST(SpreadsheetWriter, AmountsKeepTheirValueAndShowTheirDecimals) {
+    QTemporaryDir dir;
+    SpreadsheetWriter w;
+    const struct {
+        double value;
+        int decimals;
+        const char* format;
+    } cases[] = {
+        {9750.49880000833, 2, "#,##0.00"}, {-1234567.125, 2, "#,##0.00"}, {0.123456, 3, "#,##0.000"},
+        {1e6 + 0.5, 0, "#,##0"},           {9750.49880000833, -1, "General"}, {42, 2, "#,##0.00"},
+    };
+    for (int r = 0; r < int(std::size(cases)); ++r)
+        w.writeNumber(0, 0, r, cases[r].value, cases[r].decimals);
+    w.setFileName(dir.filePath(QStringLiteral("valores.xlsx")));
+    w.save();
+    const auto book = readWorkbook(dir.filePath(QStringLiteral("valores.xlsx")));
+    ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+    for (int r = 0; r < int(std::size(cases)); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(book.cell(0, 0, r).kind, "n");
+        EXPECT_EQ(book.cell(0, 0, r).number, cases[r].value);
+        EXPECT_EQ(book.cell(0, 0, r).format, QString::fromLatin1(cases[r].format));
+    }
+}
+
 TEST(SpreadsheetWriter, SheetListGrowsAcrossSaves) {
     QTemporaryDir dir;
     SpreadsheetWriter w;

@@ -108,9 +108,44 @@ void TDateEdit::keyPressEvent(QKeyEvent* event) {
         pasteClipboard();
         return;
     }
-    if (!event->text().isEmpty() && event->text().at(0).isDigit())
+    const QString typed = event->text();
+    if (typed.size() == 1 && (typed[0] == u'/' || typed[0] == u'.' || typed[0] == u'-')) {
+        completePart();
+        return;
+    }
+    if (!typed.isEmpty() && typed.at(0).isDigit())
         caretToStartIfBlank();
     QLineEdit::keyPressEvent(event);
+}
+
+// A separator typed in the day or the month ends that part: one digit becomes
+// "0d" and the caret goes to the next part ("1/3/2025" gives 01/03/2025). In a
+// part with no digit, or in the year, it types nothing.
+void TDateEdit::completePart() {
+    const int caret = cursorPosition();
+    if (caret > 5)
+        return;
+    const int start = caret <= 2 ? 0 : 3;
+    QString t = text();
+    const bool first = t.at(start).isDigit(), second = t.at(start + 1).isDigit();
+    if (!first && !second)
+        return;
+    if (first != second) {
+        const QChar digit = first ? t.at(start) : t.at(start + 1);
+        t[start] = u'0';
+        t[start + 1] = digit;
+        setText(t);
+    }
+    setCursorPosition(start + 3);
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent* event) {
+    QLineEdit::focusOutEvent(event);
+    // Another window or a popup (the calendar) took the focus: not a leave.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    if (!isBlank() && !date().isValid())
+        emit leftWithoutDate();
 }
 
 void TDateEdit::contextMenuEvent(QContextMenuEvent* event) {

@@ -4,7 +4,8 @@
 // Empty at start; an empty or impossible date reads as a null QDate.
 //
 // An empty editor is filled from its first position wherever it was clicked,
-// and a pasted date ("01/01/2025" or "01012025") fills it whole.
+// and a pasted date ("01/01/2025" or "01012025") fills it whole. A separator
+// typed after one digit of the day or month completes it ("1/3/2025").
 #include <QDate>
 #include <QLineEdit>
 
@@ -34,7 +35,12 @@ public:
     // paste does); false, and nothing changes, when text holds no date digits.
     bool pasteText(const QString& text);
 
+signals:
+    // The focus left the editor holding an incomplete or impossible date.
+    void leftWithoutDate();
+
 protected:
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -44,6 +50,7 @@ protected:
 private:
     QString pattern() const;
     void caretToStartIfBlank();
+    void completePart();
     void pasteClipboard();
     QCalendarWidget* calendar_ = nullptr;
 };

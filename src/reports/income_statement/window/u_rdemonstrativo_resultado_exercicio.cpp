@@ -12,6 +12,7 @@
 #include "shell/u_talmo.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSettings>
@@ -147,6 +148,18 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
     LblOrigemDados->setFont(controlFont);
     LblOrigemDados->hide();
 
+    // A date that cannot be one is named as the user leaves its editor (the
+    // focus goes on: the run refuses it again).
+    auto nameOnLeave = [this](TDateEdit* editor, const QString& which) {
+        connect(editor, &TDateEdit::leftWithoutDate, this, [editor, which] {
+            app::Application::instance().guard([&] {
+                app::Application::instance().messageDlg(dateProblem(editor, which), app::MessageType::Warning,
+                                                        app::mbOK);
+            });
+        });
+    };
+    nameOnLeave(Edt_DataInicial, QStringLiteral("inicial"));
+    nameOnLeave(Edt_DataFinal, QStringLiteral("final"));
     setTabOrder(cbxEmpresa, Edt_DataInicial);
     setTabOrder(Edt_DataInicial, Edt_DataFinal);
     setTabOrder(Edt_DataFinal, ChkBxQuebrarObjetoCusto);
@@ -168,11 +181,22 @@ void TF_RDemonstrativoResultadoExercicio::restoreChoices() {
     ChkBxQuebrarObjetoCusto->setChecked(s.value(QStringLiteral("quebrarObjetoCusto"), false).toBool());
 }
 
-void TF_RDemonstrativoResultadoExercicio::saveChoices(const QDate& start, const QDate& end, bool byCostObject) {
+void TF_RDemonstrativoResultadoExercicio::saveChoices() {
     QSettings s = choices();
-    s.setValue(QStringLiteral("periodo/inicial"), start.toString(Qt::ISODate));
-    s.setValue(QStringLiteral("periodo/final"), end.toString(Qt::ISODate));
-    s.setValue(QStringLiteral("quebrarObjetoCusto"), byCostObject);
+    for (auto [editor, key] : {std::pair{Edt_DataInicial, QStringLiteral("periodo/inicial")},
+                               std::pair{Edt_DataFinal, QStringLiteral("periodo/final")}}) {
+        if (editor->isBlank())
+            s.setValue(key, QString());
+        else if (editor->date().isValid())
+            s.setValue(key, editor->date().toString(Qt::ISODate));
+    }
+    s.setValue(QStringLiteral("quebrarObjetoCusto"), ChkBxQuebrarObjetoCusto->isChecked());
+}
+
+void TF_RDemonstrativoResultadoExercicio::closeEvent(QCloseEvent* event) {
+    TF_Print_Form5::closeEvent(event);
+    if (event->isAccepted())
+        saveChoices();
 }
 
 layout::HeaderValues TF_RDemonstrativoResultadoExercicio::headerValues() {
@@ -191,20 +215,23 @@ layout::HeaderValues TF_RDemonstrativoResultadoExercicio::headerValues() {
     return header;
 }
 
-QDate TF_RDemonstrativoResultadoExercicio::requireDate(TDateEdit* editor, const QString& which) {
-    const QDate date = editor->date();
-    if (date.isValid())
-        return date;
-    // Say what is wrong: nothing typed, digits missing, or no such day.
+QString TF_RDemonstrativoResultadoExercicio::dateProblem(const TDateEdit* editor, const QString& which) {
+    if (editor->date().isValid())
+        return {};
     QString typed = editor->text();
     typed.remove(u'_');
-    const QString text = editor->isBlank() ? QStringLiteral("Informe a data %1 no formato dd/mm/aaaa.").arg(which)
-                         : editor->isComplete()
-                             ? QStringLiteral("A data %1 %2 não é uma data válida.").arg(which, typed)
-                             : QStringLiteral("A data %1 \"%2\" está incompleta: informe-a no "
-                                              "formato dd/mm/aaaa.")
-                                   .arg(which, typed);
-    app::Application::instance().messageDlg(text, app::MessageType::Warning, app::mbOK);
+    return editor->isBlank()      ? QStringLiteral("Informe a data %1 no formato dd/mm/aaaa.").arg(which)
+           : editor->isComplete() ? QStringLiteral("A data %1 %2 não é uma data válida.").arg(which, typed)
+                                  : QStringLiteral("A data %1 \"%2\" está incompleta: informe-a no "
+                                                   "formato dd/mm/aaaa.")
+                                        .arg(which, typed);
+}
+
+QDate TF_RDemonstrativoResultadoExercicio::requireDate(TDateEdit* editor, const QString& which) {
+    const QString problem = dateProblem(editor, which);
+    if (problem.isEmpty())
+        return editor->date();
+    app::Application::instance().messageDlg(problem, app::MessageType::Warning, app::mbOK);
     editor->setFocus();
     throw SilentAbort();
 }
@@ -221,7 +248,7 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     p.periodStart = data::dayStart(start);
     p.periodEnd = data::dayStart(end);
     p.byCostObject = ChkBxQuebrarObjetoCusto->isChecked();
-    saveChoices(start, end, p.byCostObject);
+    saveChoices();
 
     // A wait cursor while the statements run, restored however the run ends.
     bool found = false;

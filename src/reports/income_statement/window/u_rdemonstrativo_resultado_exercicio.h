@@ -78,17 +78,25 @@ public:
     using PrintOptionsHook = std::function<void(report::PrintOptions&)>;
     static void setPrintOptionsHook(PrintOptionsHook hook);
 
+protected:
+    // The period on screen as the window closes is the one offered next time.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildControls();
     // The period's dates; refuses an empty or impossible date with a message
     // and the focus in its editor.
     QDate requireDate(TDateEdit* editor, const QString& which);
+    // What is wrong with an editor's date: nothing typed, digits missing, or
+    // no such day; empty when it holds a date.
+    static QString dateProblem(const TDateEdit* editor, const QString& which);
     // What the report's header shows, read from the controls and the session
     // before the report is generated.
     layout::HeaderValues headerValues();
     // The period and cost-object choice of the user's last run (none: empty dates).
     void restoreChoices();
-    void saveChoices(const QDate& start, const QDate& end, bool byCostObject);
+    // The choices on screen; a date that is not one keeps the one remembered.
+    void saveChoices();
 
     IncomeFigures* figures_ = nullptr;
     std::unique_ptr<layout::IncomeStatementReport> ppReport_;
