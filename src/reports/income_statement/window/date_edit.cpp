@@ -126,7 +126,11 @@ void TDateEdit::completePart() {
     if (caret > 5)
         return;
     const int start = caret <= 2 ? 0 : 3;
-    QString t = text();
+    // The text as shown: every place of the mask, blanks included (text()
+    // leaves unfilled places out, so it can be shorter than the mask).
+    QString t = displayText();
+    if (t.size() < start + 2)
+        return;
     const bool first = t.at(start).isDigit(), second = t.at(start + 1).isDigit();
     if (!first && !second)
         return;
