@@ -37,6 +37,25 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     throw DatabaseError(QStringLiteral("the SQLite connection has no open handle"));
 }
 
+bool tableExists(QSqlDatabase& db, const QString& schema, const QString& table) {
+    QSqlQuery query(db);
+    const QString sql = data::engineOf(db) == data::Engine::SQLite
+        ? QStringLiteral("select count(*) from \"%1\".sqlite_master where type = 'table' and name = ?").arg(schema)
+        : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = ? and tablename = ?");
+    query.prepare(sql);
+    if (data::engineOf(db) != data::Engine::SQLite)
+        query.addBindValue(schema);
+    query.addBindValue(table);
+    if (!query.exec() || !query.next()) {
+        const QSqlError error = query.lastError();
+        throw DatabaseError(QStringLiteral("cannot read the catalog: ") + error.databaseText().trimmed(),
+                            error.nativeErrorCode(), sql);
+    }
+    const bool exists = query.value(0).toInt() > 0;
+    query.finish(); // an SQLite statement left open forbids DROP on its connection
+    return exists;
+}
+
 } // namespace detail
 
 namespace {

@@ -574,15 +574,8 @@ const QString kFingerprintKey = QStringLiteral("derivado.");
 } // namespace
 
 QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine) {
-    const bool sqlite = engine == data::Engine::SQLite;
-    QSqlQuery exists = run(db, sqlite ? QStringLiteral("select count(*) from talmo_adm.sqlite_master where type = "
-                                                       "'table' and name = 'configuracao'")
-                                      : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
-                                                       "'talmo_adm' and tablename = 'configuracao'"));
     QMap<QString, QString> kept;
-    const bool installed = exists.next() && exists.value(0).toInt() > 0;
-    exists.finish();
-    if (installed) {
+    if (tableExists(db, QStringLiteral("talmo_adm"), QStringLiteral("configuracao"))) {
         QSqlQuery stored = run(db, QStringLiteral("select chave, valor from talmo_adm.configuracao where chave like ?"),
                                {kFingerprintKey + u'%'});
         while (stored.next())
@@ -591,14 +584,7 @@ QStringList dropChangedDerivedTables(QSqlDatabase& db, data::Engine engine) {
     QStringList changed;
     const QMap<QString, QString> now = fingerprints(engine);
     for (auto it = now.begin(); it != now.end(); ++it) {
-        QSqlQuery there = run(db,
-                              sqlite ? QStringLiteral("select count(*) from talmo_fin.sqlite_master where type = "
-                                                      "'table' and name = ?")
-                                     : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
-                                                      "'talmo_fin' and tablename = ?"),
-                              {it.key()});
-        const bool exists = there.next() && there.value(0).toInt() > 0;
-        there.finish(); // an SQLite statement left open forbids DROP on its connection
+        const bool exists = tableExists(db, QStringLiteral("talmo_fin"), it.key());
         // A table that is not there (lost, or new) is filled whole as well.
         if (exists && kept.value(it.key()) == it.value())
             continue;

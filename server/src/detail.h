@@ -14,6 +14,11 @@ const QStringList& persistentSchemas();
 
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 
+// True when the table exists in the schema (asked of the catalog, so a
+// missing table is no error that would spoil a PostgreSQL transaction).
+// Throws DatabaseError.
+bool tableExists(QSqlDatabase& db, const QString& schema, const QString& table);
+
 // Runs every statement of an SQLite script on the raw handle, in order;
 // the parser of SQLite finds where each statement ends (strings, comments,
 // trigger bodies). Throws DatabaseError naming the script, with SQLite's

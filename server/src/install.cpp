@@ -97,15 +97,8 @@ bool rolePasswordStored(QSqlDatabase& db) {
 } // namespace
 
 bool hasRolePassword(QSqlDatabase& db) {
-    QSqlQuery query(db);
-    const bool sqlite = data::engineOf(db) == Engine::SQLite;
-    const QString exists = sqlite ? QStringLiteral("select count(*) from talmo_adm.sqlite_master where type = 'table' "
-                                                   "and name = 'configuracao'")
-                                  : QStringLiteral("select count(*) from pg_catalog.pg_tables where schemaname = "
-                                                   "'talmo_adm' and tablename = 'configuracao'");
-    if (!query.exec(exists) || !query.next())
-        fail(QStringLiteral("cannot read the settings"), query.lastError(), exists);
-    return query.value(0).toInt() > 0 && rolePasswordStored(db);
+    return detail::tableExists(db, QStringLiteral("talmo_adm"), QStringLiteral("configuracao"))
+        && rolePasswordStored(db);
 }
 
 void installSchema(QSqlDatabase& db, const InstallOptions& options) {

@@ -115,10 +115,6 @@ QString IncomeFigures::derivedProblem() {
 }
 
 void IncomeFigures::refreshDerived() {
-    applyNotes();
-}
-
-void IncomeFigures::applyNotes() {
     // The write lock up front: a refresh never waits for a read lock to grow.
     data::Transaction write(database(), data::TransactionKind::Write);
     refresh_->close();
@@ -188,7 +184,7 @@ bool IncomeFigures::run(const RunParameters& p) {
             }
         }
         try {
-            applyNotes();
+            refreshDerived();
         } catch (const DatabaseError& e) {
             if (path_ != FiguresPath::Automatic || !isReadOnly(e))
                 throw;

@@ -80,7 +80,6 @@ private:
     data::Query* helper(const QString& sql);
     QSqlDatabase database() const;
     bool pendingNotes();
-    void applyNotes();
     QString derivedProblem();
     void readFrom(bool tables);
     bool runStatements(const RunParameters& parameters);
