@@ -848,6 +848,19 @@ TEST(DateEditor, AnEmptyEditorFillsFromItsFirstPlaceWhereverItIsClickedOrPasted)
         QTest::keyClicks(editor, QString::fromLatin1(t.typed));
         EXPECT_EQ(editor->displayText(), QString::fromLatin1(t.shows));
     }
+    // Typed over a date already there, separators and all, from its first place.
+    const struct {
+        const char* typed;
+        const char* shows;
+    } overTyped[] = {{"31/12/2024", "31/12/2024"}, {"1/3/2024", "01/03/2024"}, {"01032024", "01/03/2024"}};
+    for (const auto& t : overTyped) {
+        SCOPED_TRACE(t.typed);
+        editor->setDate(QDate(2025, 12, 31));
+        editor->setFocus();
+        editor->setCursorPosition(0);
+        QTest::keyClicks(editor, QString::fromLatin1(t.typed));
+        EXPECT_EQ(editor->displayText(), QString::fromLatin1(t.shows));
+    }
 
     // Alt+Down and F4 open the calendar.
     for (auto [key, mods] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {

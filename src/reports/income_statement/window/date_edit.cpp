@@ -126,18 +126,23 @@ void TDateEdit::completePart() {
     if (caret > 5)
         return;
     const int start = caret <= 2 ? 0 : 3;
+    // What was typed of this part is what stands before the caret: after the
+    // separator (the mask moved past a whole part) nothing, so the next part
+    // is never skipped; one place, a digit that becomes "0d", whatever old
+    // digit stood after it.
+    const int typed = caret - start;
+    if (typed == 0)
+        return;
     // The text as shown: every place of the mask, blanks included (text()
     // leaves unfilled places out, so it can be shorter than the mask).
     QString t = displayText();
     if (t.size() < start + 2)
         return;
-    const bool first = t.at(start).isDigit(), second = t.at(start + 1).isDigit();
-    if (!first && !second)
-        return;
-    if (first != second) {
-        const QChar digit = first ? t.at(start) : t.at(start + 1);
+    if (typed == 1) {
+        if (!t.at(start).isDigit())
+            return;
+        t[start + 1] = t.at(start);
         t[start] = u'0';
-        t[start + 1] = digit;
         setText(t);
     }
     setCursorPosition(start + 3);
