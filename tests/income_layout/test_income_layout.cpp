@@ -6,14 +6,19 @@
 
 #include "data/dataset.h"
 #include "report/report_devices.h"
+#include "report/report_viewer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -518,6 +523,77 @@ TEST(IncomeLayout, LongExpenseStatementRepeatsItsHeadingsOnEveryPage) {
               QString::number(run.doc->pageCount()));
 }
 
+// ---- outline
+
+namespace {
+
+// The viewer's outline of the first page, two spaces per level below it.
+QStringList outlineOfFirstPage(report::ReportViewer& v) {
+    auto* tree = v.findChild<QTreeWidget*>(QStringLiteral("outline"));
+    QStringList out;
+    if (!tree || tree->topLevelItemCount() == 0)
+        return out;
+    std::function<void(QTreeWidgetItem*, int)> walk = [&](QTreeWidgetItem* item, int depth) {
+        for (int i = 0; i < item->childCount(); ++i) {
+            out << QString(depth * 2, QLatin1Char(' ')) + item->child(i)->text(0);
+            walk(item->child(i), depth + 1);
+        }
+    };
+    walk(tree->topLevelItem(0), 0);
+    return out;
+}
+
+} // namespace
+
+TEST_P(CostObjectState, OutlineListsTheStatementsBlocksFamiliesGroupsAndExpenses) {
+    const bool c = GetParam();
+    Figures f(c ? despesasPorObjeto(2) : despesasSemObjeto());
+    IncomeStatementReport r;
+    r.setDatasets(f.datasets());
+    r.applyRunSettings(c);
+    report::ReportViewer v;
+    v.resize(900, 500);
+    v.setReport(&r.report());
+    v.show();
+    v.printToDevices();
+    v.finishGeneration();
+
+    QStringList expected{"Resultado do Exercício",
+                         "  RECEITA LIQUIDA",
+                         "  CMV",
+                         "  LUCRO BRUTO",
+                         "  LUCRO BRUTO ATUALIZADO",
+                         "  TOTAL DESPESAS",
+                         "  LUCRO LIQUIDO",
+                         "DEMONSTRATIVO POR FAMILIA E GRUPO",
+                         "  Família 1",
+                         "    10 - PARAFUSOS",
+                         "    11 - PORCAS",
+                         // No family on the loose receivables' row: not under family 1.
+                         "  TITULOS AVULSOS",
+                         "  TOTAL",
+                         "DEMONSTRATIVO DE DESPESAS"};
+    if (c)
+        expected << "  1 - ADMINISTRATIVO" << "    310 - ALUGUEL" << "    320 - ENERGIA" << "  2 - COMERCIAL"
+                 << "    330 - COMISSOES";
+    else
+        expected << "  310 - ALUGUEL" << "  320 - ENERGIA" << "  330 - COMISSOES";
+    expected << "  TOTAL";
+    EXPECT_EQ(outlineOfFirstPage(v), expected);
+
+    // An entry goes to its place: the expense statement is further down the page.
+    auto* tree = v.findChild<QTreeWidget*>(QStringLiteral("outline"));
+    ASSERT_NE(tree, nullptr);
+    const auto found = tree->findItems(QStringLiteral("DEMONSTRATIVO DE DESPESAS"), Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    v.verticalBar()->setValue(0);
+    tree->setFocus();
+    tree->setCurrentItem(found.front());
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(v.absolutePageNo(), 1);
+    EXPECT_GT(v.verticalBar()->value(), 0);
+}
+
 // ---- PDF
 
 TEST(IncomeLayout, PdfHoldsCaptionsAndFiguresAsText) {
@@ -590,6 +666,11 @@ TEST(LayoutLoader, RejectsLayoutsThatWouldPrintSomethingElse) {
         R"({"detail": {"name": "d", "objects": [{"type": "label", "name": "x"}, {"type": "label", "name": "x"}]}})",
         R"({"pipelines": [{"name": "p", "fields": ["F"]}], "pipeline": "p", "detail": {"name": "d", "objects": [
              {"type": "dbcalc", "name": "x", "field": "F", "resetGroup": "nogroup"}]}})",
+        // Outline entries that would silently drop out of the outline.
+        R"({"settings": {"outline": {"entries": [{"object": "nothere", "level": 0}]}},
+            "detail": {"name": "d", "objects": [{"type": "label", "name": "x"}]}})",
+        R"({"settings": {"outline": {"entries": [{"object": "x"}]}},
+            "detail": {"name": "d", "objects": [{"type": "label", "name": "x"}]}})",
     };
     for (const char* json : bad) {
         SCOPED_TRACE(json);

@@ -288,6 +288,21 @@ LoadedLayout loadLayout(const QByteArray& json, const QString& source) {
     for (auto& f : l.fixups)
         f();
 
+    // Outline entries name printed objects; a misspelt one would silently
+    // drop its part of the outline.
+    std::vector<Report::OutlineEntry> entries;
+    for (const QJsonValue& ev : out.settings.value(u"outline").toObject().value(u"entries").toArray()) {
+        const QJsonObject e = ev.toObject();
+        Report::OutlineEntry entry{e.value(u"object").toString(), e.value(u"level").toInt(-1),
+                                   e.value(u"text").toString(), e.value(u"eachRow").toBool()};
+        if (!r.findObject(entry.object))
+            fail(l.layout, QStringLiteral("outline entry names no object: \"%1\"").arg(entry.object));
+        if (entry.level < 0)
+            fail(l.layout, QStringLiteral("outline entry \"%1\" has no level").arg(entry.object));
+        entries.push_back(std::move(entry));
+    }
+    r.setOutlineEntries(std::move(entries));
+
     // Every field reference must name a declared pipeline and one of its fields.
     auto known = [&](const QString& pipe, const QString& field) {
         for (const PipelineDef& p : out.pipelines)

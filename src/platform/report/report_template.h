@@ -522,7 +522,21 @@ public:
     // True when some object shows the page count (pages then wait for the end).
     bool needsPageCount() const;
 
+    // Printed objects the viewer's outline lists besides group headings: the
+    // object, its nesting level, and the entry's text (%1: the printed text;
+    // empty: the printed text itself). An entry printed on every detail row
+    // (a family column) holds the deeper entries of its own rows only.
+    struct OutlineEntry {
+        QString object;
+        int level = 0;
+        QString text;
+        bool eachRow = false;
+    };
+    const std::vector<OutlineEntry>& outlineEntries() const { return outlineEntries_; }
+    void setOutlineEntries(std::vector<OutlineEntry> entries) { outlineEntries_ = std::move(entries); }
+
 private:
+    std::vector<OutlineEntry> outlineEntries_;
     Unit unit_ = Unit::Inch;
     PageSetup page_;
     std::unique_ptr<Band> pageHeader_, pageFooter_;

@@ -12,12 +12,13 @@ namespace talmo::report {
 namespace {
 
 // Group-heading objects of a report: name (lower case) → nesting level.
-void collectHeadings(const ReportBody& body, int depth, QHash<QString, int>& out) {
+template <class Map>
+void collectHeadings(const ReportBody& body, int depth, Map& out) {
     int level = depth;
     for (const auto& g : body.groups()) {
         for (const auto& o : g->header().objects())
             if (o->kind() == ObjectKind::DBText || o->kind() == ObjectKind::DBMemo)
-                out.insert(o->name().toLower(), level);
+                out.insert(o->name().toLower(), {level, QString(), false});
         ++level;
     }
     for (Band* b : body.bands())
@@ -25,6 +26,23 @@ void collectHeadings(const ReportBody& body, int depth, QHash<QString, int>& out
             if (auto* sub = dynamic_cast<const SubReport*>(o.get()))
                 collectHeadings(sub->child(), level, out);
 }
+
+// One outline line of a page: the parts of one heading printed on one line
+// make one line.
+struct HeadingLine {
+    int level;
+    double top;
+    QString text;
+    bool eachRow;
+    size_t command; // index of its last part among the page's commands
+};
+
+struct OpenEntry {
+    int level;
+    QTreeWidgetItem* item;
+    bool eachRow;
+    double top; // where it was last printed
+};
 
 } // namespace
 
@@ -52,42 +70,69 @@ void OutlineTree::showPage(int index) {
 
 void OutlineTree::setReport(const Report* report) {
     headings_.clear();
-    if (report)
-        collectHeadings(*report, 0, headings_);
+    if (!report)
+        return;
+    collectHeadings(*report, 0, headings_);
+    for (const Report::OutlineEntry& e : report->outlineEntries())
+        headings_.insert(e.object.toLower(), {e.level, e.text, e.eachRow});
 }
 
 void OutlineTree::addPages(const PreparedDocument& doc, int from, int to) {
     for (int i = from; i < to; ++i) {
         auto* pageItem = new QTreeWidgetItem(this, {pageText_.arg(i + 1)});
         pageItem->setData(0, Qt::UserRole, i);
-        std::vector<std::pair<int, QTreeWidgetItem*>> stack;
-        QTreeWidgetItem* last = nullptr;
-        int lastLevel = -1;
-        double lastTop = -1;
-        for (const DrawCommand& c : doc.page(i).commands) {
+
+        // Parts of a heading printed next to each other on one line (a code
+        // and its name) make one line.
+        std::vector<HeadingLine> lines;
+        const auto& commands = doc.page(i).commands;
+        for (size_t k = 0; k < commands.size(); ++k) {
+            const DrawCommand& c = commands[k];
             if (c.kind != DrawCommand::Text)
                 continue;
             auto h = headings_.constFind(c.objectName.toLower());
             if (h == headings_.constEnd())
                 continue;
-            const QString text = commandText(c, i + 1, 0).simplified();
-            if (text.isEmpty())
+            const QString printed = commandText(c, i + 1, 0).simplified();
+            if (printed.isEmpty())
                 continue;
-            // Several fields of one heading line make one entry.
-            if (last && lastLevel == *h && std::abs(c.rect.top() - lastTop) < 1.0) {
-                last->setText(0, last->text(0) + QStringLiteral(" - ") + text);
+            HeadingLine* prev = lines.empty() ? nullptr : &lines.back();
+            if (prev && prev->command + 1 == k && prev->level == h->level && std::abs(prev->top - c.rect.top()) < 1.0) {
+                prev->text += QStringLiteral(" - ") + printed;
+                prev->command = k;
                 continue;
             }
-            while (!stack.empty() && stack.back().first >= *h)
-                stack.pop_back();
-            QTreeWidgetItem* parent = stack.empty() ? pageItem : stack.back().second;
-            last = new QTreeWidgetItem(parent, {text});
-            last->setData(0, Qt::UserRole, i);
-            last->setData(0, Qt::UserRole + 1, c.rect.top());
-            stack.emplace_back(*h, last);
-            lastLevel = *h;
-            lastTop = c.rect.top();
+            QString text = h->text.isEmpty()                      ? printed
+                           : h->text.contains(QLatin1String("%1")) ? h->text.arg(printed)
+                                                                   : h->text;
+            lines.push_back({h->level, c.rect.top(), std::move(text), h->eachRow, k});
         }
+
+        std::vector<OpenEntry> stack;
+        for (const HeadingLine& line : lines) {
+            while (!stack.empty() && stack.back().level > line.level)
+                stack.pop_back();
+            if (!stack.empty() && stack.back().level == line.level) {
+                // A heading repeated on every row is one entry over its rows.
+                if (stack.back().eachRow && stack.back().item->text(0) == line.text) {
+                    stack.back().top = line.top;
+                    continue;
+                }
+                stack.pop_back();
+            }
+            // A row without its own row heading (loose receivables after the
+            // last family) is not under the heading of earlier rows.
+            while (!stack.empty() && stack.back().eachRow && std::abs(stack.back().top - line.top) >= 1.0)
+                stack.pop_back();
+            QTreeWidgetItem* parent = stack.empty() ? pageItem : stack.back().item;
+            auto* item = new QTreeWidgetItem(parent, {line.text});
+            item->setToolTip(0, line.text); // the side panel is narrow
+            item->setData(0, Qt::UserRole, i);
+            item->setData(0, Qt::UserRole + 1, line.top);
+            stack.push_back({line.level, item, line.eachRow, line.top});
+        }
+        // A page opens on its top entries (the statements printed there).
+        pageItem->setExpanded(true);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The viewer's outline (internal to the engine): one entry per page, under
-// it the group headings printed there, nested as the groups are.
+// it the group headings printed there, nested as the groups are, and the
+// objects the report names as outline entries, at their levels.
 #include <QHash>
 #include <QString>
 #include <QTreeWidget>
@@ -29,7 +30,12 @@ signals:
     void entryClicked(int page, double top);
 
 private:
-    QHash<QString, int> headings_; // object name (lower case) → nesting level
+    struct Heading {
+        int level = 0;
+        QString text; // %1: the printed text; empty: as printed
+        bool eachRow = false;
+    };
+    QHash<QString, Heading> headings_; // object name (lower case) → entry
     QString pageText_ = QStringLiteral("%1");
 };
 
