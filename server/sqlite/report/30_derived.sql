@@ -14,11 +14,14 @@ CREATE TABLE IF NOT EXISTS talmo_nfe.dre_pendente (id INTEGER PRIMARY KEY, fonte
 CREATE TABLE IF NOT EXISTS talmo_fis.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 CREATE TABLE IF NOT EXISTS talmo_ger.dre_pendente (id INTEGER PRIMARY KEY, fonte TEXT NOT NULL, chave INTEGER);
 
-CREATE INDEX IF NOT EXISTS talmo_fin.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
-CREATE INDEX IF NOT EXISTS talmo_mat.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
-CREATE INDEX IF NOT EXISTS talmo_nfe.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
-CREATE INDEX IF NOT EXISTS talmo_fis.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
-CREATE INDEX IF NOT EXISTS talmo_ger.dre_pendente_fonte_ix ON dre_pendente (fonte, chave);
+-- No index on the notes: every written row adds a note, and a second B-tree
+-- per note was most of what the triggers cost a writer here; the refresh
+-- reads the few notes a day leaves by scanning them.
+DROP INDEX IF EXISTS talmo_fin.dre_pendente_fonte_ix;
+DROP INDEX IF EXISTS talmo_mat.dre_pendente_fonte_ix;
+DROP INDEX IF EXISTS talmo_nfe.dre_pendente_fonte_ix;
+DROP INDEX IF EXISTS talmo_fis.dre_pendente_fonte_ix;
+DROP INDEX IF EXISTS talmo_ger.dre_pendente_fonte_ix;
 
 -- Sales: receivable x note x invoice item x material group.
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_venda (
