@@ -112,11 +112,265 @@ QString noteCopy(const QString& pendingTable) {
 const char* const kSqliteTriggerSuffixes[] = {"ins", "del", "upd", "rep"};
 const char* const kPostgresTriggers[] = {"dre_ins", "dre_del", "dre_upd", "dre_truncate"};
 
-QByteArray refreshScript() {
+// The defining statements: per derived table, the INSERT that makes the rows
+// of the keys in dre_chave ("AND alias.column = k.chave" names the key).
+QByteArray definitionScript() {
     QFile file(QStringLiteral(":/talmo/server/common/derived/atualizar.sql"));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(QStringLiteral("missing resource common/derived/atualizar.sql"));
     return file.readAll();
+}
+
+// ---- The refresh, made from the defining statements -------------------------
+// Which changes reach which keys is read off each defining statement: its
+// tables, and the equalities that join them, as a tree grown from the key's
+// table. A change of a row of another table is noted (by its trigger) with
+// the column that joins it toward the key's table; from there the keys are
+// found through the same joins. A table whose changes could not reach the
+// keys that way fails the refresh's making, so no path is ever forgotten.
+
+struct JoinPair {
+    QString mine, theirs; // columns: this alias's, the parent's
+};
+
+struct Hop {
+    QString parent;
+    QList<JoinPair> pairs;
+};
+
+struct Definition {
+    QString table;                 // dre_venda
+    QString root, key;             // alias and column compared with k.chave
+    QMap<QString, QString> tables; // alias → schema.table
+    QMap<QString, Hop> up;         // alias → its step toward the key's table
+};
+
+const Source* sourceOf(const QString& qualified) {
+    for (const Source& s : sources())
+        if (qualified == QLatin1String(s.schema) + u'.' + QLatin1String(s.table))
+            return &s;
+    return nullptr;
+}
+
+Definition readDefinition(const QString& statement) {
+    Definition d;
+    static const QRegularExpression into(QStringLiteral("^INSERT INTO talmo_fin\\.(dre_\\w+)"));
+    static const QRegularExpression key(QStringLiteral("\\b(\\w+)\\.(\\w+) = k\\.chave\\b"));
+    static const QRegularExpression table(QStringLiteral("\\b(?:FROM|JOIN)\\s+(talmo_\\w+\\.\\w+)\\s+(\\w+)"));
+    static const QRegularExpression equal(QStringLiteral("\\b(\\w+)\\.(\\w+)\\s*=\\s*(\\w+)\\.(\\w+)\\b"));
+    d.table = into.match(statement).captured(1);
+    const QRegularExpressionMatch k = key.match(statement);
+    if (d.table.isEmpty() || !k.hasMatch())
+        throw Failure(QStringLiteral("derived tables: a defining statement without its table or key: ")
+                      + statement.left(200));
+    d.root = k.captured(1);
+    d.key = k.captured(2);
+    for (auto it = table.globalMatch(statement); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        d.tables.insert(m.captured(2), m.captured(1));
+    }
+    struct Edge {
+        QString a, colA, b, colB;
+    };
+    QList<Edge> edges;
+    for (auto it = equal.globalMatch(statement); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (d.tables.contains(m.captured(1)) && d.tables.contains(m.captured(3)) && m.captured(1) != m.captured(3))
+            edges.append({m.captured(1), m.captured(2), m.captured(3), m.captured(4)});
+    }
+    // Grown breadth first from the key's table: each alias's step is the
+    // first alias it meets, with every equality between the two.
+    QStringList queue{d.root};
+    while (!queue.isEmpty()) {
+        const QString parent = queue.takeFirst();
+        for (const Edge& e : edges) {
+            const bool forward = e.a == parent, backward = e.b == parent;
+            const QString child = forward ? e.b : backward ? e.a : QString();
+            if (child.isEmpty() || child == d.root || d.up.contains(child))
+                continue;
+            Hop hop{parent, {}};
+            for (const Edge& f : edges) {
+                if (f.a == child && f.b == parent)
+                    hop.pairs.append({f.colA, f.colB});
+                else if (f.b == child && f.a == parent)
+                    hop.pairs.append({f.colB, f.colA});
+            }
+            d.up.insert(child, hop);
+            queue << child;
+        }
+    }
+    return d;
+}
+
+// The keys reached from a change noted with `column` of `alias`'s table: the
+// statement that finds them, with %1 for its notes' table and %2 for their
+// source's name. Empty when the noted value is the key itself.
+QString keysFrom(const Definition& d, const QString& alias, const QString& column) {
+    QString x = alias, col = column;
+    QStringList joins, conditions;
+    QString select;
+    bool first = true;
+    while (x != d.root) {
+        const Hop& hop = d.up[x];
+        QString y = hop.parent;
+        QList<JoinPair> pairs;
+        if (first) { // the noted column of the changed table, not its other joins
+            for (const JoinPair& p : hop.pairs)
+                if (p.mine == col)
+                    pairs.append(p);
+        } else {
+            pairs = hop.pairs;
+        }
+        // A value passed on unchanged through a table needs no row of it.
+        while (y != d.root && pairs.size() == 1) {
+            const JoinPair* next = nullptr;
+            for (const JoinPair& p : d.up[y].pairs)
+                if (p.mine == pairs.front().theirs)
+                    next = &p;
+            if (!next)
+                break;
+            pairs = {{pairs.front().mine, next->theirs}};
+            y = d.up[y].parent;
+        }
+        if (first) {
+            first = false;
+            if (y == d.root && pairs.size() == 1 && pairs.front().theirs == d.key)
+                return QString(); // the key itself
+            // Start from the table the noted value leads to.
+            x = y;
+            col = pairs.front().theirs;
+            joins << QStringLiteral("%1 %2").arg(d.tables[x], x);
+            conditions << QStringLiteral("%1.%2 = p.chave").arg(x, col);
+            continue;
+        }
+        bool intoKey = false;
+        for (const JoinPair& p : pairs)
+            if (y == d.root && p.theirs == d.key) {
+                select = QStringLiteral("%1.%2").arg(x, p.mine);
+                intoKey = true;
+            }
+        if (intoKey)
+            break;
+        joins << QStringLiteral("%1 %2").arg(d.tables[y], y);
+        for (const JoinPair& p : pairs)
+            conditions << QStringLiteral("%1.%2 = %3.%4").arg(y, p.theirs, x, p.mine);
+        x = y;
+    }
+    if (select.isEmpty())
+        select = QStringLiteral("%1.%2").arg(d.root, d.key);
+    return QStringLiteral("SELECT %1\n  FROM %2 p\n CROSS JOIN %3\n WHERE p.fonte IN (%4) AND %5")
+        .arg(select, QStringLiteral("%1"), joins.join(QStringLiteral("\n CROSS JOIN ")), QStringLiteral("%2"),
+             conditions.join(QStringLiteral("\n   AND ")));
+}
+
+QString quotedList(const QStringList& names) {
+    QStringList quoted;
+    for (const QString& n : names)
+        quoted << u'\'' + n + u'\'';
+    return quoted.join(QStringLiteral(", "));
+}
+
+// The statements before a defining one: its noted keys into dre_chave and
+// their rows away.
+QString keySearch(const Definition& d) {
+    QMap<QString, QStringList> direct;                // notes' schema → sources noting the key
+    QMap<QString, QStringList> whole;                 // notes' schema → sources that take every key
+    QMap<QPair<QString, QString>, QStringList> paths; // (schema, statement) → sources
+    whole[QStringLiteral("talmo_fin")] << d.table;    // the table itself noted whole
+    for (auto it = d.tables.constBegin(); it != d.tables.constEnd(); ++it) {
+        const QString& alias = it.key();
+        const Source* s = sourceOf(it.value());
+        if (!s)
+            throw Failure(
+                QStringLiteral("derived tables: %1 reads %2, which no trigger watches").arg(d.table, it.value()));
+        const QString schema = QLatin1String(s->schema);
+        bool reached = false;
+        for (const Note& n : s->notes) {
+            const QString fonte = QLatin1String(n.fonte);
+            if (!*n.key) { // a small code table: every key
+                if (!whole[schema].contains(fonte))
+                    whole[schema] << fonte;
+                reached = true;
+                continue;
+            }
+            const QString column = QLatin1String(n.key);
+            if (alias == d.root) {
+                if (column == d.key) {
+                    direct[schema] << fonte;
+                    reached = true;
+                }
+                continue;
+            }
+            if (!d.up.contains(alias))
+                throw Failure(QStringLiteral("derived tables: %1 joins %2 to nothing").arg(d.table, alias));
+            bool joins = false;
+            for (const JoinPair& p : d.up[alias].pairs)
+                joins = joins || p.mine == column;
+            if (!joins)
+                continue;
+            reached = true;
+            const QString path = keysFrom(d, alias, column);
+            if (path.isEmpty()) {
+                if (!direct[schema].contains(fonte))
+                    direct[schema] << fonte;
+            } else if (!paths[{schema, path}].contains(fonte)) {
+                paths[{schema, path}] << fonte;
+            }
+        }
+        if (!reached)
+            throw Failure(QStringLiteral("derived tables: no note of %1 reaches the keys of %2 (alias %3)")
+                              .arg(it.value(), d.table, alias));
+    }
+    QStringList parts;
+    for (auto it = direct.constBegin(); it != direct.constEnd(); ++it)
+        parts << QStringLiteral("SELECT p.chave FROM %1.dre_pendente p\n WHERE p.fonte IN (%2) AND p.chave IS NOT NULL")
+                     .arg(it.key(), quotedList(it.value()));
+    for (auto it = paths.constBegin(); it != paths.constEnd(); ++it)
+        parts << it.key().second.arg(it.key().first + QStringLiteral(".dre_pendente"), quotedList(it.value()));
+    QStringList any;
+    for (auto it = whole.constBegin(); it != whole.constEnd(); ++it)
+        any << QStringLiteral("SELECT 1 FROM %1.dre_pendente p WHERE p.fonte IN (%2)")
+                   .arg(it.key(), quotedList(it.value()));
+    parts << QStringLiteral("SELECT %1.%2\n  FROM (%3 LIMIT 1) marca\n CROSS JOIN %4 %1")
+                 .arg(d.root, d.key, any.join(QStringLiteral("\n        UNION ALL\n        ")), d.tables[d.root]);
+    // Rows whose sources are gone, when the table is remade whole.
+    parts << QStringLiteral("SELECT d.%1\n  FROM (SELECT 1 FROM talmo_fin.dre_pendente p WHERE p.fonte = '%2' LIMIT 1) "
+                            "marca\n CROSS JOIN talmo_fin.%2 d")
+                 .arg(d.key, d.table);
+    return QStringLiteral("DELETE FROM dre_chave;\nINSERT INTO dre_chave (chave)\n%1;\n"
+                          "DELETE FROM talmo_fin.%2 WHERE %3 IN (SELECT chave FROM dre_chave);\n")
+        .arg(parts.join(QStringLiteral("\nUNION\n")), d.table, d.key);
+}
+
+} // namespace
+
+QByteArray refreshFromDefinitions(const QByteArray& definitions) {
+    QString out;
+    for (const QString& chunk : QString::fromUtf8(definitions).split(QStringLiteral(";\n"))) {
+        if (chunk.trimmed().isEmpty())
+            continue;
+        QStringList lines = chunk.split(u'\n');
+        QStringList comment;
+        while (!lines.isEmpty()
+               && (lines.front().startsWith(QStringLiteral("--")) || lines.front().trimmed().isEmpty()))
+            comment << lines.takeFirst();
+        const QString statement = lines.join(u'\n');
+        if (!comment.isEmpty())
+            out += comment.join(u'\n') + u'\n';
+        if (statement.startsWith(QStringLiteral("INSERT INTO talmo_fin.dre_")))
+            out += keySearch(readDefinition(statement));
+        out += statement + QStringLiteral(";\n");
+    }
+    return out.toUtf8();
+}
+
+namespace {
+
+// The refresh: each defining statement after the statements that find its
+// noted keys and take their rows away.
+QByteArray refreshScript() {
+    static const QByteArray script = refreshFromDefinitions(definitionScript());
+    return script;
 }
 
 // The derived tables, as the refresh script names them.
@@ -149,9 +403,9 @@ QByteArray refreshWithPrelude() {
 // (its rows away, and the defining statement without the keys: one pass
 // instead of a probe per key), for when it is noted whole; then the rest.
 struct RefreshPart {
-    QString table;        // "dre_venda"; empty for the prelude and the end
-    QStringList byKeys;   // statements
-    QStringList whole;    // statements
+    QString table;      // "dre_venda"; empty for the prelude and the end
+    QStringList byKeys; // statements
+    QStringList whole;  // statements
 };
 
 QList<RefreshPart> refreshParts() {
@@ -217,8 +471,8 @@ void runSqliteRefresh(sqlite3* db) {
     for (const RefreshPart& part : parts) {
         bool whole = false;
         if (!part.table.isEmpty()) {
-            const QByteArray probe = "SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte = '" + part.table.toUtf8() +
-                                     "' AND chave IS NULL LIMIT 1";
+            const QByteArray probe = "SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte = '" + part.table.toUtf8()
+                                     + "' AND chave IS NULL LIMIT 1";
             sqlite3_stmt* statement = nullptr;
             int rc = sqlite3_prepare_v2(db, probe.constData(), -1, &statement, nullptr);
             if (rc == SQLITE_OK)
@@ -333,9 +587,7 @@ QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
 // server plans them once per session instead of at every write.
 QString postgresNoteFunction(const Source& s, const QString& function) {
     const QString pending = QStringLiteral("%1.dre_pendente").arg(QLatin1String(s.schema));
-    auto keyOf = [](const Note& n) {
-        return *n.key ? QString::fromLatin1(n.key) : QStringLiteral("NULL::bigint");
-    };
+    auto keyOf = [](const Note& n) { return *n.key ? QString::fromLatin1(n.key) : QStringLiteral("NULL::bigint"); };
     QString inserted, deleted, updated;
     for (const Note& n : s.notes) {
         const QString fonte = QLatin1String(n.fonte);
@@ -431,7 +683,6 @@ void exec(QSqlDatabase& db, const QString& sql, const QString& what) {
     }
 }
 
-
 void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3* db = sqlite3_context_db_handle(context);
     try {
@@ -492,8 +743,8 @@ void derivadosEstado(sqlite3_context* context, int, sqlite3_value**) {
     }
     QStringList missing;
     for (const Source& s : sources()) {
-        const QByteArray sql = QByteArray("SELECT name FROM ") + s.schema +
-                               ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1";
+        const QByteArray sql =
+            QByteArray("SELECT name FROM ") + s.schema + ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1";
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
             sqlite3_finalize(statement);
@@ -514,7 +765,8 @@ void derivadosEstado(sqlite3_context* context, int, sqlite3_value**) {
         for (const char* suffix : kSqliteTriggerSuffixes) {
             const QString name = QStringLiteral("dre_%1_%2").arg(QLatin1String(s.table), QLatin1String(suffix));
             if (!present.contains(name, Qt::CaseInsensitive))
-                missing << QStringLiteral("%1.%2 %3 ausente").arg(QLatin1String(s.schema), QLatin1String(s.table), name);
+                missing
+                    << QStringLiteral("%1.%2 %3 ausente").arg(QLatin1String(s.schema), QLatin1String(s.table), name);
         }
     }
     const QByteArray text = missing.join(QStringLiteral(", ")).toUtf8();
@@ -767,7 +1019,8 @@ QList<DerivedDifference> checkDerived(QSqlDatabase& db, const QDate& from, const
         const QString name = table.section(u'.', 1);
         QString where;
         if (period) {
-            const QSqlRecord columns = detail::run(db, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).record();
+            const QSqlRecord columns =
+                detail::run(db, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).record();
             for (const char* column : {"data_emissao", "data_entrada", "data"})
                 if (columns.indexOf(QLatin1String(column)) >= 0) {
                     where = QStringLiteral(" WHERE %1 BETWEEN ? AND ?").arg(QLatin1String(column));
@@ -777,12 +1030,10 @@ QList<DerivedDifference> checkDerived(QSqlDatabase& db, const QDate& from, const
         const QVariantList twice = where.isEmpty() ? QVariantList{} : bounds + bounds;
         DerivedDifference d;
         d.table = table;
-        d.missing = rows(db,
-                         QStringLiteral("SELECT * FROM %1%2 EXCEPT SELECT * FROM guardado_%3%2").arg(table, where, name),
-                         twice);
-        d.extra = rows(db,
-                       QStringLiteral("SELECT * FROM guardado_%3%2 EXCEPT SELECT * FROM %1%2").arg(table, where, name),
-                       twice);
+        d.missing = rows(
+            db, QStringLiteral("SELECT * FROM %1%2 EXCEPT SELECT * FROM guardado_%3%2").arg(table, where, name), twice);
+        d.extra = rows(
+            db, QStringLiteral("SELECT * FROM guardado_%3%2 EXCEPT SELECT * FROM %1%2").arg(table, where, name), twice);
         if (!d.missing.isEmpty() || !d.extra.isEmpty())
             out << d;
     }

@@ -2,6 +2,7 @@
 // Triggers and refresh of the report's derived tables.
 #include "data/dialect.h"
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QStringList>
 
@@ -25,6 +26,12 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine);
 // Drops those triggers and records that the site keeps no derived rows;
 // derivados_estado() then says 'desligado'.
 void removeDerivedTriggers(QSqlDatabase& db, data::Engine engine);
+
+// The refresh made from the defining statements (common/derived/atualizar.sql):
+// before each, the keys its noted changes reach and their rows away. Throws
+// talmo::Failure when a table a statement reads has no note that reaches its
+// keys.
+QByteArray refreshFromDefinitions(const QByteArray& definitions);
 
 // SQLite's atualizar_derivados(): runs the refresh on the same connection.
 void registerDerivedFunction(sqlite3* db);

@@ -7,6 +7,8 @@
 #include "income_demo.h"
 #include "talmo/server/server.h"
 
+#include "derived.h"
+
 #include "data/dialect.h"
 
 #include <QCoreApplication>
@@ -92,8 +94,8 @@ TEST_P(DerivedPaths, DerivedRowsAndTablesGiveTheSameFigures) {
     for (const double company : {1.0, 2.0, 0.0})
         for (const bool costObject : {false, true})
             for (const Period& period : periods) {
-                SCOPED_TRACE(testing::Message() << "company " << company << ", cost object " << costObject << ", "
-                                                << period.what);
+                SCOPED_TRACE(testing::Message()
+                             << "company " << company << ", cost object " << costObject << ", " << period.what);
                 const RunParameters p = params(company, period.from, period.to, costObject);
                 const QByteArray derived = runOn(db(), FiguresPath::Derived, p);
                 EXPECT_FALSE(derived.startsWith("error")) << derived.toStdString();
@@ -212,9 +214,10 @@ TEST_P(DerivedPaths, AReadOnlyConnectionWithPendingNotesReadsTheTables) {
     demo::populate(sql, demo::Options{});
     const RunParameters year = params(1, {2025, 1, 1}, {2025, 12, 31});
     const QByteArray before = runOn(db(), FiguresPath::Automatic, year);
-    db().exec(QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + 1000 WHERE "
-                             "sequencial_titulo_receber = (SELECT MIN(sequencial_titulo_receber) FROM "
-                             "talmo_fin.dre_venda WHERE codigo_empresa = 1 AND data_emissao >= '2025-01-01 00:00:00')"));
+    db().exec(
+        QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + 1000 WHERE "
+                       "sequencial_titulo_receber = (SELECT MIN(sequencial_titulo_receber) FROM "
+                       "talmo_fin.dre_venda WHERE codigo_empresa = 1 AND data_emissao >= '2025-01-01 00:00:00')"));
     const bool pg = db().isPostgres();
     db().exec(pg ? QStringLiteral("SET default_transaction_read_only = on") : QStringLiteral("PRAGMA query_only = 1"));
     const QByteArray readOnly = runOn(db(), FiguresPath::Automatic, year);
@@ -263,8 +266,8 @@ TEST_P(DerivedPaths, RunsBesideWritersNeitherFailNorHoldThem) {
     if (pg) {
         EXPECT_EQ(writer.tryExec(QStringLiteral("BEGIN")), QString());
         EXPECT_EQ(writer.tryExec(QStringLiteral("UPDATE talmo_mat.nota_entrada SET valor_total = valor_total + 1 WHERE "
-                                             "sequencial_nota_entrada = (SELECT MIN(sequencial_nota_entrada) FROM "
-                                             "talmo_mat.nota_entrada)")),
+                                                "sequencial_nota_entrada = (SELECT MIN(sequencial_nota_entrada) FROM "
+                                                "talmo_mat.nota_entrada)")),
                   QString());
     }
     std::vector<std::unique_ptr<QProcess>> runs;
@@ -333,6 +336,52 @@ TEST_P(DerivedPaths, EveryTableOfEveryDefiningQueryIsWatched) {
                                               "'dre_%2_del', 'dre_%2_rep')")
                                    .arg(schema, name));
         EXPECT_EQ(count, db().isPostgres() ? QStringLiteral("3") : QStringLiteral("4")) << source.toStdString();
+    }
+}
+
+// The refresh is made from the defining statements alone; a statement that
+// reads a table whose changes could not reach its keys is refused, naming it.
+TEST(DerivedRefresh, AStatementReadingATableNoNoteReachesIsRefused) {
+    QFile file(QStringLiteral(":/talmo/server/common/derived/atualizar.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(file.readAll());
+    const QByteArray refresh = server::detail::refreshFromDefinitions(script.toUtf8());
+    // Every table's rows of its noted keys go before it is made again.
+    static const QRegularExpression insert(QStringLiteral("INSERT INTO talmo_fin\\.(dre_\\w+)"));
+    int tables = 0;
+    for (auto it = insert.globalMatch(script); it.hasNext(); ++tables) {
+        const QString table = it.next().captured(1);
+        const qsizetype away = refresh.indexOf(QStringLiteral("DELETE FROM talmo_fin.%1 WHERE").arg(table).toUtf8());
+        EXPECT_GE(away, 0) << table.toStdString();
+        EXPECT_LT(away, refresh.indexOf(QStringLiteral("INSERT INTO talmo_fin.%1").arg(table).toUtf8()));
+    }
+    EXPECT_GE(tables, 10);
+
+    const QString sales =
+        QStringLiteral("  LEFT JOIN talmo_mat.material m ON m.codigo_material = inf.codigo_material\n");
+    ASSERT_TRUE(script.contains(sales));
+    struct Case {
+        const char* what;
+        QString joined; // added after the sales statement's join of materials
+        const char* named;
+    } cases[] = {
+        {"a table without triggers", QStringLiteral("  JOIN talmo_adm.configuracao cfg ON cfg.valor = m.descricao\n"),
+         "talmo_adm.configuracao"},
+        {"joined on a column its notes do not carry",
+         QStringLiteral("  JOIN talmo_mat.fornecedor fo ON fo.nome = m.descricao\n"), "talmo_mat.fornecedor"},
+        {"joined to nothing", QStringLiteral("  CROSS JOIN talmo_fin.cliente cl\n"), "cl"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString changed = script;
+        changed.replace(sales, sales + c.joined);
+        try {
+            server::detail::refreshFromDefinitions(changed.toUtf8());
+            ADD_FAILURE() << "made a refresh that misses changes";
+        } catch (const Failure& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String("dre_venda"))) << e.message().toStdString();
+        }
     }
 }
 

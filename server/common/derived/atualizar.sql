@@ -1,53 +1,17 @@
+-- The derived tables, each described once: the statement that makes its rows
+-- for the keys in dre_chave, over the tables as the statement's branch joins
+-- them ("AND alias.column = k.chave" names the key). The refresh is made from
+-- these: before each one, the keys its noted changes reach, found through the
+-- same joins from the notes (server/src/derived.cpp), and their rows away.
+-- The same text on both engines.
 -- Derived rows keep the values as the tables hold them: every division and
 -- conversion that can fail happens in the statements, on the rows a period
 -- selects, so a bad row that no report reads fails nothing.
--- Brings the derived tables up to date with the keys noted since the last
--- time, then forgets them; the same text on both engines. Each table: the
--- keys of its rows that may have changed, reached from every source noted
--- (a null key, or a change of a small code table, takes all of them); their
--- rows away; their rows again from the tables, as the statement's branch
--- joined them. Every search starts from the notes (CROSS JOIN keeps SQLite
--- in that order), so that nothing noted costs nothing, and every join from
--- the keys (each key once), which PostgreSQL keeps as written past its
--- collapse limit.
+-- Every search starts from the notes (CROSS JOIN keeps SQLite in that order),
+-- so that nothing noted costs nothing, and every join from the keys (each key
+-- once), which PostgreSQL keeps as written past its collapse limit.
 CREATE TEMP TABLE IF NOT EXISTS dre_chave (chave bigint);
-
 -- Sales, by receivable ------------------------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p
- WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND p.chave IS NOT NULL
-UNION
-SELECT rt.sequencial_titulo_receber
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
-UNION
-SELECT rt.sequencial_titulo_receber
-  FROM talmo_nfe.dre_pendente p
- CROSS JOIN talmo_mat.nota_saida ns
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- WHERE p.fonte IN ('nota_fiscal', 'item_nota') AND ns.id_nota_fiscal = p.chave
-   AND rt.sequencial_nota_saida = ns.sequencial_nota_saida
-UNION
-SELECT rt.sequencial_titulo_receber
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_nfe.item_nota inf
- CROSS JOIN talmo_mat.nota_saida ns
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- WHERE p.fonte = 'material' AND inf.codigo_material = p.chave AND ns.id_nota_fiscal = inf.id_nota_fiscal
-   AND rt.sequencial_nota_saida = ns.sequencial_nota_saida
-UNION
-SELECT t.sequencial_titulo_receber
-  FROM (SELECT 1 AS todos FROM talmo_mat.dre_pendente p WHERE p.fonte = 'grupo'
-        UNION ALL
-        SELECT 1 FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_venda' LIMIT 1) m
- CROSS JOIN talmo_fin.titulo_receber t
-UNION
-SELECT v.sequencial_titulo_receber
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_venda' LIMIT 1) m
- CROSS JOIN talmo_fin.dre_venda v;
-DELETE FROM talmo_fin.dre_venda WHERE sequencial_titulo_receber IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_venda
       (codigo_empresa, data_emissao, sequencial_titulo_receber, sequencial_nota_saida, sequencial_relacionamento,
        id_item_nota, codigo_familia, codigo_grupo, nome_grupo, quantidade_volumes, quantidade, com_nota, valor_titulo,
@@ -67,36 +31,7 @@ SELECT t.codigo_empresa, t.data_emissao, t.sequencial_titulo_receber, rt.sequenc
  WHERE (ns.situacao = 'I' OR ns.situacao IS NULL)
    AND t.origem = 'F'
    AND t.sequencial_titulo_receber = k.chave;
-
 -- Purchases, by entry invoice -------------------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_mat.dre_pendente p
- WHERE p.fonte IN ('nota_entrada', 'item_entrada') AND p.chave IS NOT NULL
-UNION
-SELECT i.sequencial_nota_entrada
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_mat.item_entrada i
- WHERE p.fonte IN ('material', 'conversao_unidade') AND i.codigo_material = p.chave
-UNION
-SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'titulo_pagar' AND p.chave IS NOT NULL
-UNION
-SELECT t.sequencial_nota_entrada
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.titulo_pagar t
- WHERE p.fonte = 'custo_titulo_pagar' AND t.sequencial_titulo_pagar = p.chave
-UNION
-SELECT n.sequencial_nota_entrada
-  FROM (SELECT 1 AS todos FROM talmo_mat.dre_pendente p
-         WHERE p.fonte IN ('grupo', 'familia', 'categoria_nota_entrada')
-        UNION ALL
-        SELECT 1 FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_compra' LIMIT 1) m
- CROSS JOIN talmo_mat.nota_entrada n
-UNION
-SELECT c.sequencial_nota_entrada
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_compra' LIMIT 1) m
- CROSS JOIN talmo_fin.dre_compra c;
-DELETE FROM talmo_fin.dre_compra WHERE sequencial_nota_entrada IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_compra
       (codigo_empresa, data_entrada, sequencial_nota_entrada, sequencial_item_entrada, sequencial_titulo_pagar,
        id_custo_titulo_pagar, codigo_familia, codigo_grupo, nome_grupo, quantidade, peso, valor_itens, valor_titulo,
@@ -122,26 +57,7 @@ SELECT n.codigo_empresa, n.data_entrada, n.sequencial_nota_entrada, i.sequencial
  WHERE ctp.codigo_empenho = 57
    AND n.situacao = 'F'
    AND n.sequencial_nota_entrada = k.chave;
-
 -- Entry items for the average cost, by entry invoice ---------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_mat.dre_pendente p
- WHERE p.fonte IN ('nota_entrada', 'item_entrada') AND p.chave IS NOT NULL
-UNION
-SELECT i.sequencial_nota_entrada
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_mat.item_entrada i
- WHERE p.fonte = 'conversao_unidade' AND i.codigo_material = p.chave
-UNION
-SELECT n.sequencial_nota_entrada
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_custo_entrada' LIMIT 1) x
- CROSS JOIN talmo_mat.nota_entrada n
-UNION
-SELECT c.sequencial_nota_entrada
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_custo_entrada' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_custo_entrada c;
-DELETE FROM talmo_fin.dre_custo_entrada WHERE sequencial_nota_entrada IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_custo_entrada
       (codigo_empresa, codigo_material, sequencial_nota_entrada, sequencial_item_entrada, data_entrada, valor,
        quantidade_estoque)
@@ -156,48 +72,7 @@ SELECT n.codigo_empresa, i.codigo_material, n.sequencial_nota_entrada, i.sequenc
          ON cu.codigo_material = i.codigo_material AND cu.unidade = i.unidade_entrada
  WHERE n.situacao = 'F'
    AND n.sequencial_nota_entrada = k.chave;
-
 -- Receipts through the bank, by receipt ---------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p
- WHERE p.fonte IN ('recebimento_titulo', 'credito_identificado') AND p.chave IS NOT NULL
-UNION
-SELECT r.id_recebimento_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.recebimento_titulo r
- WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND r.sequencial_titulo_receber = p.chave
-UNION
-SELECT r.id_recebimento_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.recebimento_titulo r
- WHERE p.fonte = 'movimento_bancario' AND r.sequencial_movimento_bancario = p.chave
-UNION
-SELECT r.id_recebimento_titulo
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- CROSS JOIN talmo_fin.recebimento_titulo r
- WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
-   AND r.sequencial_titulo_receber = rt.sequencial_titulo_receber
-UNION
-SELECT r.id_recebimento_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.titulo_receber t
- CROSS JOIN talmo_fin.recebimento_titulo r
- WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
-   AND r.sequencial_titulo_receber = t.sequencial_titulo_receber
-UNION
-SELECT r.id_recebimento_titulo
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte IN ('tipo_baixa', 'conta_corrente', 'especie_cobranca', 'especie_titulo', 'dre_recebimento')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) m
- CROSS JOIN talmo_fin.recebimento_titulo r
-UNION
-SELECT d.id_recebimento_titulo
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_recebimento' LIMIT 1) m
- CROSS JOIN talmo_fin.dre_recebimento d;
-DELETE FROM talmo_fin.dre_recebimento WHERE id_recebimento_titulo IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_recebimento
       (codigo_empresa, data, id_recebimento_titulo, sequencial_nota_saida, sequencial_relacionamento, descontos,
        acrescimos)
@@ -222,26 +97,7 @@ SELECT t.codigo_empresa, r.data, r.id_recebimento_titulo, rt.sequencial_nota_sai
    AND NOT EXISTS (SELECT 1
                      FROM talmo_fin.credito_identificado cid
                     WHERE cid.id_recebimento_titulo = r.id_recebimento_titulo);
-
 -- Expenses: bank movements, by movement --------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'movimento_bancario' AND p.chave IS NOT NULL
-UNION
-SELECT m.sequencial_movimento_bancario
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('especie_movimento', 'historico_bancario',
-                                                                          'conta_corrente', 'dre_despesa_movimento')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil'
-        UNION ALL
-        SELECT 1 FROM talmo_ger.dre_pendente p WHERE p.fonte = 'objeto_custo' LIMIT 1) x
- CROSS JOIN talmo_fin.movimento_bancario m
-UNION
-SELECT d.sequencial_movimento_bancario
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte = 'dre_despesa_movimento' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_despesa_movimento d;
-DELETE FROM talmo_fin.dre_despesa_movimento WHERE sequencial_movimento_bancario IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_despesa_movimento
       (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
        codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
@@ -261,32 +117,7 @@ SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_
    AND cc.sequencial_conta_corrente NOT IN (66, 76)
    AND m.origem NOT IN ('P', 'R')
    AND m.sequencial_movimento_bancario = k.chave;
-
 -- Expenses paid, by bank movement ----------------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p
- WHERE p.fonte IN ('movimento_bancario', 'pagamento_titulo') AND p.chave IS NOT NULL
-UNION
-SELECT pg.sequencial_movimento_bancario
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.pagamento_titulo pg
- WHERE p.fonte IN ('titulo_pagar_id', 'custo_titulo_pagar') AND pg.sequencial_titulo_pagar = p.chave
-UNION
-SELECT m.sequencial_movimento_bancario
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('especie_movimento', 'historico_bancario',
-                                                                          'conta_corrente', 'dre_despesa_pagamento')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil'
-        UNION ALL
-        SELECT 1 FROM talmo_ger.dre_pendente p WHERE p.fonte = 'objeto_custo' LIMIT 1) x
- CROSS JOIN talmo_fin.movimento_bancario m
-UNION
-SELECT d.sequencial_movimento_bancario
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte = 'dre_despesa_pagamento' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_despesa_pagamento d;
-DELETE FROM talmo_fin.dre_despesa_pagamento WHERE sequencial_movimento_bancario IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_despesa_pagamento
       (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
        codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
@@ -310,24 +141,7 @@ SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_
  WHERE ctp.codigo_empenho NOT IN (57, 49, 362, 1021, 1006, 1008, 1061, 128)
    AND t.origem <> 'A'
    AND m.sequencial_movimento_bancario = k.chave;
-
 -- Undefined credits beyond their bank movement, by movement --------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p
- WHERE p.fonte IN ('movimento_bancario', 'credito_indefinido') AND p.chave IS NOT NULL
-UNION
-SELECT m.sequencial_movimento_bancario
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('especie_movimento', 'historico_bancario',
-                                                                          'conta_corrente', 'dre_credito_diferenca')
-        LIMIT 1) x
- CROSS JOIN talmo_fin.movimento_bancario m
-UNION
-SELECT d.sequencial_movimento_bancario
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte = 'dre_credito_diferenca' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_credito_diferenca d;
-DELETE FROM talmo_fin.dre_credito_diferenca WHERE sequencial_movimento_bancario IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_credito_diferenca
       (codigo_empresa, data, sequencial_conta_corrente, codigo_especie_movimento, codigo_historico, codigo_empenho,
        codigo_objeto_custo, origem, valor, sequencial_movimento_bancario,
@@ -343,41 +157,7 @@ SELECT cc.codigo_empresa, m.data, m.sequencial_conta_corrente, m.codigo_especie_
   JOIN talmo_fin.credito_indefinido ci ON ci.sequencial_movimento_bancario = m.sequencial_movimento_bancario
  WHERE ci.tipo IN ('A', 'I')
    AND m.sequencial_movimento_bancario = k.chave;
-
 -- Payable settlements, by payment ---------------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'pagamento_titulo_id' AND p.chave IS NOT NULL
-UNION
-SELECT pg.id_pagamento_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.pagamento_titulo pg
- WHERE p.fonte = 'movimento_bancario' AND pg.sequencial_movimento_bancario = p.chave
-UNION
-SELECT pg.id_pagamento_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.pagamento_titulo pg
- WHERE p.fonte IN ('titulo_pagar_id', 'custo_titulo_pagar') AND pg.sequencial_titulo_pagar = p.chave
-UNION
-SELECT pg.id_pagamento_titulo
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_fin.titulo_pagar t
- CROSS JOIN talmo_fin.pagamento_titulo pg
- WHERE p.fonte = 'fornecedor' AND t.codigo_fornecedor = p.chave
-   AND pg.sequencial_titulo_pagar = t.sequencial_titulo_pagar
-UNION
-SELECT pg.id_pagamento_titulo
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte IN ('tipo_baixa', 'conta_corrente',
-                                                                          'dre_liquidacao_pagar')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
- CROSS JOIN talmo_fin.pagamento_titulo pg
-UNION
-SELECT d.id_pagamento_titulo
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte = 'dre_liquidacao_pagar' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_liquidacao_pagar d;
-DELETE FROM talmo_fin.dre_liquidacao_pagar WHERE id_pagamento_titulo IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_liquidacao_pagar
       (codigo_empresa, data, sequencial_titulo_pagar, sequencial_movimento_bancario, codigo_tipo_baixa, desconto1,
        desconto2, acrescimo1, acrescimo2, id_pagamento_titulo, custo_objeto, custo_valor, id_custo_titulo_pagar,
@@ -398,42 +178,7 @@ SELECT t.codigo_empresa, pg.data, pg.sequencial_titulo_pagar, pg.sequencial_movi
  WHERE ctp.codigo_empenho = 57
    AND t.origem <> 'A'
    AND pg.id_pagamento_titulo = k.chave;
-
 -- Receivable cancellations, by invoice settlement ------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'recebimento_fatura' AND p.chave IS NOT NULL
-UNION
-SELECT x.id_recebimento_fatura
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.recebimento_fatura x
- WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND x.sequencial_titulo_receber = p.chave
-UNION
-SELECT x.id_recebimento_fatura
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- CROSS JOIN talmo_fin.recebimento_fatura x
- WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
-   AND x.sequencial_titulo_receber = rt.sequencial_titulo_receber
-UNION
-SELECT x.id_recebimento_fatura
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.titulo_receber t
- CROSS JOIN talmo_fin.recebimento_fatura x
- WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
-   AND x.sequencial_titulo_receber = t.sequencial_titulo_receber
-UNION
-SELECT r.id_recebimento_fatura
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte IN ('tipo_baixa', 'especie_cobranca', 'especie_titulo', 'dre_baixa_receber')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
- CROSS JOIN talmo_fin.recebimento_fatura r
-UNION
-SELECT d.id_recebimento_fatura
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_baixa_receber' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_baixa_receber d;
-DELETE FROM talmo_fin.dre_baixa_receber WHERE id_recebimento_fatura IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_baixa_receber
       (codigo_empresa, data, sequencial_titulo_receber, codigo_tipo_baixa, valor_bruto, id_recebimento_fatura,
        sequencial_nota_saida, sequencial_relacionamento)
@@ -454,42 +199,7 @@ SELECT t.codigo_empresa, r.data, r.sequencial_titulo_receber, r.codigo_tipo_baix
    AND t.origem IN ('F', 'O', 'D')
    AND tb.tipo <> 'V'
    AND r.id_recebimento_fatura = k.chave;
-
 -- Rebates, by collection instruction --------------------------------------------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'instrucao_titulo' AND p.chave IS NOT NULL
-UNION
-SELECT x.id_instrucao_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.instrucao_titulo x
- WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND x.sequencial_titulo_receber = p.chave
-UNION
-SELECT x.id_instrucao_titulo
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- CROSS JOIN talmo_fin.instrucao_titulo x
- WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
-   AND x.sequencial_titulo_receber = rt.sequencial_titulo_receber
-UNION
-SELECT x.id_instrucao_titulo
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.titulo_receber t
- CROSS JOIN talmo_fin.instrucao_titulo x
- WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
-   AND x.sequencial_titulo_receber = t.sequencial_titulo_receber
-UNION
-SELECT i.id_instrucao_titulo
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte IN ('instrucao_cobranca', 'especie_cobranca', 'dre_abatimento')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
- CROSS JOIN talmo_fin.instrucao_titulo i
-UNION
-SELECT d.id_instrucao_titulo
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_abatimento' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_abatimento d;
-DELETE FROM talmo_fin.dre_abatimento WHERE id_instrucao_titulo IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_abatimento
       (codigo_empresa, data, sequencial_titulo_receber, codigo_instrucao_cobranca, complemento, id_instrucao_titulo,
        sequencial_nota_saida, sequencial_relacionamento)
@@ -511,65 +221,7 @@ SELECT t.codigo_empresa, i.data, i.sequencial_titulo_receber, i.codigo_instrucao
    AND ic.tipo_modificacao = 'A'
    AND ic.codigo_instrucao_cobranca <> 12
    AND i.id_instrucao_titulo = k.chave;
-
 -- Receipts paid by advances and undefined credits, by identified credit ---------
-DELETE FROM dre_chave;
-INSERT INTO dre_chave (chave)
-SELECT p.chave FROM talmo_fin.dre_pendente p WHERE p.fonte = 'credito_identificado_id' AND p.chave IS NOT NULL
-UNION
-SELECT cid.id_credito_identificado
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.credito_identificado cid
- WHERE p.fonte = 'recebimento_titulo' AND cid.id_recebimento_titulo = p.chave
-UNION
-SELECT cid.id_credito_identificado
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.recebimento_titulo r
- CROSS JOIN talmo_fin.credito_identificado cid
- WHERE p.fonte IN ('titulo_receber', 'relacionamento_titulo_receber') AND r.sequencial_titulo_receber = p.chave
-   AND cid.id_recebimento_titulo = r.id_recebimento_titulo
-UNION
-SELECT cid.id_credito_identificado
-  FROM talmo_mat.dre_pendente p
- CROSS JOIN talmo_fin.relacionamento_titulo_receber rt
- CROSS JOIN talmo_fin.recebimento_titulo r
- CROSS JOIN talmo_fin.credito_identificado cid
- WHERE p.fonte = 'nota_saida' AND rt.sequencial_nota_saida = p.chave
-   AND r.sequencial_titulo_receber = rt.sequencial_titulo_receber
-   AND cid.id_recebimento_titulo = r.id_recebimento_titulo
-UNION
-SELECT cid.id_credito_identificado
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.titulo_receber t
- CROSS JOIN talmo_fin.recebimento_titulo r
- CROSS JOIN talmo_fin.credito_identificado cid
- WHERE p.fonte = 'cliente' AND t.codigo_cliente = p.chave
-   AND r.sequencial_titulo_receber = t.sequencial_titulo_receber
-   AND cid.id_recebimento_titulo = r.id_recebimento_titulo
-UNION
-SELECT cid.id_credito_identificado
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.credito_identificado cid
- WHERE p.fonte = 'credito_indefinido_id' AND cid.id_credito_indefinido = p.chave
-UNION
-SELECT cid.id_credito_identificado
-  FROM talmo_fin.dre_pendente p
- CROSS JOIN talmo_fin.credito_indefinido ci
- CROSS JOIN talmo_fin.credito_identificado cid
- WHERE p.fonte = 'movimento_bancario' AND ci.sequencial_movimento_bancario = p.chave
-   AND cid.id_credito_indefinido = ci.id_credito_indefinido
-UNION
-SELECT cid.id_credito_identificado
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p
-         WHERE p.fonte IN ('tipo_baixa', 'conta_corrente', 'especie_cobranca', 'dre_adiantamento')
-        UNION ALL
-        SELECT 1 FROM talmo_fis.dre_pendente p WHERE p.fonte = 'conta_contabil' LIMIT 1) x
- CROSS JOIN talmo_fin.credito_identificado cid
-UNION
-SELECT d.id_credito_identificado
-  FROM (SELECT 1 AS todos FROM talmo_fin.dre_pendente p WHERE p.fonte = 'dre_adiantamento' LIMIT 1) x
- CROSS JOIN talmo_fin.dre_adiantamento d;
-DELETE FROM talmo_fin.dre_adiantamento WHERE id_credito_identificado IN (SELECT chave FROM dre_chave);
 INSERT INTO talmo_fin.dre_adiantamento
       (codigo_empresa, id_credito_identificado, sequencial_nota_saida, sequencial_relacionamento, data, acrescimos,
        descontos)
@@ -604,3 +256,4 @@ DELETE FROM talmo_nfe.dre_pendente WHERE fonte IS NOT NULL;
 DELETE FROM talmo_fis.dre_pendente WHERE fonte IS NOT NULL;
 DELETE FROM talmo_ger.dre_pendente WHERE fonte IS NOT NULL;
 DELETE FROM dre_chave;
+

@@ -102,7 +102,7 @@ void OutlineTree::addPages(const PreparedDocument& doc, int from, int to) {
                 prev->command = k;
                 continue;
             }
-            QString text = h->text.isEmpty()                      ? printed
+            QString text = h->text.isEmpty()                       ? printed
                            : h->text.contains(QLatin1String("%1")) ? h->text.arg(printed)
                                                                    : h->text;
             lines.push_back({h->level, c.rect.top(), std::move(text), h->eachRow, k});
