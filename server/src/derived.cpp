@@ -139,10 +139,11 @@ struct Hop {
 };
 
 struct Definition {
-    QString table;                 // dre_venda
-    QString root, key;             // alias and column compared with k.chave
-    QMap<QString, QString> tables; // alias → schema.table
-    QMap<QString, Hop> up;         // alias → its step toward the key's table
+    QString table;                      // dre_venda
+    QString root, key;                  // alias and column compared with k.chave
+    QMap<QString, QString> tables;      // alias → schema.table
+    QMap<QString, Hop> up;              // alias → its step toward the key's table
+    QMap<QString, QStringList> columns; // alias → the columns the statement reads
 };
 
 const Source* sourceOf(const QString& qualified) {
@@ -168,6 +169,12 @@ Definition readDefinition(const QString& statement) {
     for (auto it = table.globalMatch(statement); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
         d.tables.insert(m.captured(2), m.captured(1));
+    }
+    static const QRegularExpression column(QStringLiteral("\\b(\\w+)\\.(\\w+)\\b"));
+    for (auto it = column.globalMatch(statement); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (d.tables.contains(m.captured(1)) && !d.columns[m.captured(1)].contains(m.captured(2)))
+            d.columns[m.captured(1)] << m.captured(2);
     }
     struct Edge {
         QString a, colA, b, colB;
@@ -283,6 +290,13 @@ QString keySearch(const Definition& d) {
         if (!s)
             throw Failure(
                 QStringLiteral("derived tables: %1 reads %2, which no trigger watches").arg(d.table, it.value()));
+        // An update of only unwatched columns notes nothing: the statement
+        // must read none of them.
+        if (!s->watched.isEmpty())
+            for (const QString& c : d.columns.value(alias))
+                if (!s->watched.contains(c))
+                    throw Failure(QStringLiteral("derived tables: %1 reads %2.%3, whose updates no trigger notes")
+                                      .arg(d.table, it.value(), c));
         const QString schema = QLatin1String(s->schema);
         bool reached = false;
         for (const Note& n : s->notes) {

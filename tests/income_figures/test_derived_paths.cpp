@@ -365,11 +365,14 @@ TEST(DerivedRefresh, AStatementReadingATableNoNoteReachesIsRefused) {
         QString joined; // added after the sales statement's join of materials
         const char* named;
     } cases[] = {
-        {"a table without triggers", QStringLiteral("  JOIN talmo_adm.configuracao cfg ON cfg.valor = m.descricao\n"),
+        {"a table without triggers",
+         QStringLiteral("  JOIN talmo_adm.configuracao cfg ON cfg.valor = m.codigo_material\n"),
          "talmo_adm.configuracao"},
         {"joined on a column its notes do not carry",
-         QStringLiteral("  JOIN talmo_mat.fornecedor fo ON fo.nome = m.descricao\n"), "talmo_mat.fornecedor"},
+         QStringLiteral("  JOIN talmo_mat.fornecedor fo ON fo.nome = m.codigo_grupo\n"), "talmo_mat.fornecedor"},
         {"joined to nothing", QStringLiteral("  CROSS JOIN talmo_fin.cliente cl\n"), "cl"},
+        {"a column whose updates are not noted",
+         QStringLiteral("  LEFT JOIN talmo_mat.grupo g2 ON g2.nome = m.descricao\n"), "talmo_mat.material.descricao"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
