@@ -25,6 +25,8 @@
 #include "figures/figures_json.h"
 #include "figures_xlsx.h"
 #include "figures/income_figures.h"
+#include "column_set.h"
+#include "income_columns_report.h"
 #include "income_report.h"
 #include "output_file.h"
 #include "shell/u_talmo.h"
@@ -320,10 +322,11 @@ int main(int argc, char** argv) {
         }
         if (pdfOut) {
             const income::layout::HeaderValues header = headerValues(*args, figures.companies());
-            income::IncomeFigures& shown = columns ? columns->figures(columns->mainColumn()) : figures;
-            const income::layout::Datasets datasets{&shown.stockAndSales(), &shown.expenses(), &shown.grossProfit(),
-                                                    &shown.netProfit()};
-            if (!income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
+            const income::layout::Datasets datasets{&figures.stockAndSales(), &figures.expenses(),
+                                                    &figures.grossProfit(), &figures.netProfit()};
+            if (columns ? !income::layout::writeColumnsPdf(income::layout::columnSet(*columns), header,
+                                                           args->byCostObject, pdfOut)
+                        : !income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
                 pdfOut->setFailure(QStringLiteral("o relatório não pôde ser gerado"));
         }
         if (xlsxOut) {

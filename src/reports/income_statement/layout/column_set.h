@@ -11,6 +11,7 @@ inline ColumnSet columnSet(ColumnRuns& runs) {
     ColumnSet set;
     set.comparison = runs.plan().comparison();
     set.main = runs.mainColumn();
+    set.caption = columnChoiceCaption(runs.plan().choice);
     for (int c = 0; c < runs.count(); ++c) {
         Datasets d;
         if (runs.hasData(c)) {

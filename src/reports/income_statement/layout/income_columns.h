@@ -22,9 +22,10 @@ struct ColumnSet {
     // Two columns, the period and the one it is compared with: the report and
     // the workbook add the variance and the variance in percent.
     bool comparison = false;
-    // The column of the whole period (a split's total): the cost-object layout
-    // and the header follow it.
+    // The column of the whole period (a split's total).
     int main = 0;
+    // The "Colunas" choice, for the header.
+    QString caption;
 };
 
 // What identifies a row of a statement across periods, and the figures it
