@@ -3,6 +3,7 @@
 // company, the period is typed, Visualiza opens the preview.
 //
 //   income_window_snapshot --db URL --out DIR [--inicio ddmmyyyy --fim ddmmyyyy] [--objeto-custo]
+//                          [--colunas N] (N: the item of "Colunas", 0 the period alone)
 //
 // Writes DIR/window.png, DIR/preview-page-width.png, DIR/preview-whole-page.png.
 // The role password comes from TALMO_ROLE_PASSWORD.
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
                        {QStringLiteral("out"), QStringLiteral("Folder of the pictures."), QStringLiteral("dir")},
                        {QStringLiteral("inicio"), QStringLiteral("Start date as typed."), QStringLiteral("ddmmyyyy")},
                        {QStringLiteral("fim"), QStringLiteral("End date as typed."), QStringLiteral("ddmmyyyy")},
-                       {QStringLiteral("objeto-custo"), QStringLiteral("Tick the cost-object box.")}});
+                       {QStringLiteral("objeto-custo"), QStringLiteral("Tick the cost-object box.")},
+                       {QStringLiteral("colunas"), QStringLiteral("Item of the columns choice."), QStringLiteral("n")}});
     parser.process(qtApp);
     const QDir out(parser.value(QStringLiteral("out")).isEmpty() ? QStringLiteral(".")
                                                                  : parser.value(QStringLiteral("out")));
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
                                            ? QStringLiteral("31/12/2025")
                                            : parser.value(QStringLiteral("fim")));
         window->ChkBxQuebrarObjetoCusto->setChecked(parser.isSet(QStringLiteral("objeto-custo")));
+        window->CbxColunas->setCurrentIndex(parser.value(QStringLiteral("colunas")).toInt());
         window->Edt_DataFinal->setFocus();
         save(window, out.filePath(QStringLiteral("window.png")));
 
