@@ -170,28 +170,26 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
         return std::nullopt;
     }
     using talmo::income::ColumnChoice;
-    if (parser.isSet(compare)) {
-        const QString v = parser.value(compare);
-        if (v == QLatin1String("anterior"))
-            a.columns = ColumnChoice::PreviousPeriod;
-        else if (v == QLatin1String("ano-anterior"))
-            a.columns = ColumnChoice::PreviousYear;
-        else {
-            *error = QStringLiteral("--comparar aceita anterior ou ano-anterior: ") + v;
-            return std::nullopt;
+    // Each option takes the spellings of its own choices (columnChoiceOption).
+    const auto choice = [&](const QCommandLineOption& option, std::initializer_list<ColumnChoice> choices) {
+        if (!parser.isSet(option))
+            return true;
+        const QString v = parser.value(option);
+        QStringList spellings;
+        for (ColumnChoice c : choices) {
+            if (talmo::income::columnChoiceOption(c) == v) {
+                a.columns = c;
+                return true;
+            }
+            spellings << talmo::income::columnChoiceOption(c);
         }
-    }
-    if (parser.isSet(split)) {
-        const QString v = parser.value(split);
-        if (v == QLatin1String("mes"))
-            a.columns = ColumnChoice::Monthly;
-        else if (v == QLatin1String("trimestre"))
-            a.columns = ColumnChoice::Quarterly;
-        else {
-            *error = QStringLiteral("--colunas aceita mes ou trimestre: ") + v;
-            return std::nullopt;
-        }
-    }
+        *error = QStringLiteral("--%1 aceita %2: %3")
+                     .arg(option.names().first(), spellings.join(QStringLiteral(" ou ")), v);
+        return false;
+    };
+    if (!choice(compare, {ColumnChoice::PreviousPeriod, ColumnChoice::PreviousYear}) ||
+        !choice(split, {ColumnChoice::Monthly, ColumnChoice::Quarterly}))
+        return std::nullopt;
     if (a.columns != ColumnChoice::Period) {
         const talmo::income::ColumnPlan plan = talmo::income::planColumns(a.periodStart, a.periodEnd, a.columns);
         if (!plan.error.isEmpty()) {
