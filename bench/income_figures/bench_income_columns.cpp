@@ -77,6 +77,13 @@ int main(int argc, char** argv) {
             },
             repeats);
     };
+    // Where a part's time goes: a run of one month, forced on the derived rows
+    // (no trigger check), and the statement of the stocks alone.
+    const income::RunParameters january{1, start.startOfDay(), QDate(2025, 1, 31).startOfDay(), true};
+    const double month = timed([&] { single.run(january); }, repeats);
+    single.setPath(income::FiguresPath::Derived);
+    const double monthDerived = timed([&] { single.run(january); }, repeats);
+    single.setPath(income::FiguresPath::Automatic);
     const double previousYear = columns(income::ColumnChoice::PreviousYear);
     const double previousPeriod = columns(income::ColumnChoice::PreviousPeriod);
     const double monthly = columns(income::ColumnChoice::Monthly);
@@ -87,6 +94,8 @@ int main(int argc, char** argv) {
                                                                             : QStringLiteral("sqlite")),
                 repeats);
     std::printf("%-34s%12.1f\n", "single run of the year", one);
+    std::printf("%-34s%12.1f%10.2f x\n", "single run of January", month, month / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "January, derived rows forced", monthDerived, monthDerived / one);
     std::printf("%-34s%12.1f%10.2f x\n", "beside the year before", previousYear, previousYear / one);
     std::printf("%-34s%12.1f%10.2f x\n", "beside the previous 365 days", previousPeriod, previousPeriod / one);
     std::printf("%-34s%12.1f%10.2f x\n", "by month (12 + total)", monthly, monthly / one);
