@@ -75,26 +75,38 @@ QList<ColumnLine> lineUp(const ColumnSet& set, const StatementShape& shape) {
         QList<int> keyIndex;
         for (const QString& k : shape.keys)
             keyIndex << q->field(k).index();
-        qsizetype after = -1; // the last shared row seen in this column
+        // Rows new to this column wait for the next row already placed and go
+        // just before it (at the end when none follows): lists ordered alike
+        // merge in their order.
+        QList<QVariantList> pending;
+        auto place = [&](qsizetype at) {
+            for (const QVariantList& key : pending) {
+                if (at < keys.size()) {
+                    for (auto it = where.begin(); it != where.end(); ++it)
+                        if (*it >= at)
+                            ++*it;
+                }
+                keys.insert(at, key);
+                where.insert(keyText(key), at);
+                ++at;
+            }
+            pending.clear();
+        };
         for (int r = 0; r < q->recordCount(); ++r) {
             QVariantList key;
             for (int k : keyIndex)
                 key << q->valueAt(r, k);
             const QString text = keyText(key);
+            if (rowOf[size_t(c)].contains(text))
+                continue; // a key twice in one column: its first row counts
             rowOf[size_t(c)].insert(text, r);
             const auto found = where.constFind(text);
-            if (found != where.constEnd()) {
-                after = *found;
-                continue;
-            }
-            const qsizetype at = after + 1;
-            keys.insert(at, key);
-            for (auto it = where.begin(); it != where.end(); ++it)
-                if (*it >= at)
-                    ++*it;
-            where.insert(text, at);
-            after = at;
+            if (found != where.constEnd())
+                place(*found);
+            else
+                pending << key;
         }
+        place(keys.size());
     }
     QList<ColumnLine> lines;
     for (const QVariantList& key : keys) {

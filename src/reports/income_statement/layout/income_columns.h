@@ -46,8 +46,9 @@ struct ColumnLine {
 };
 
 // The rows of a statement found in any column, in the order the columns list
-// them (a row a later column adds comes after the last row it shares with the
-// ones before), then one line per figure of each row.
+// them (a row a later column adds goes just before the next row it shares
+// with the ones before, at the end when none follows), then one line per
+// figure of each row.
 QList<ColumnLine> lineUp(const ColumnSet& set, const StatementShape& shape);
 
 // The variance of a value against its base and the variance as a percentage
