@@ -5,7 +5,8 @@
 //   income_window_snapshot --db URL --out DIR [--inicio ddmmyyyy --fim ddmmyyyy] [--objeto-custo]
 //                          [--colunas N] (N: the item of "Colunas", 0 the period alone)
 //
-// Writes DIR/window.png, DIR/preview-page-width.png, DIR/preview-whole-page.png.
+// Writes DIR/window.png, DIR/preview-page-width.png, DIR/preview-outline.png,
+// DIR/preview-whole-page.png.
 // The role password comes from TALMO_ROLE_PASSWORD.
 #include "u_rdemonstrativo_resultado_exercicio.h"
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -115,6 +117,12 @@ int main(int argc, char** argv) {
                 return;
             if (step == 0) {
                 save(p, out.filePath(QStringLiteral("preview-page-width.png")));
+                // The outline beside the pages, then back to the thumbnails.
+                if (auto* tabs = p->findChild<QTabWidget*>()) {
+                    tabs->setCurrentIndex(1);
+                    save(p, out.filePath(QStringLiteral("preview-outline.png")));
+                    tabs->setCurrentIndex(0);
+                }
                 p->AdrockComboBox1->setCurrentText(QString::fromUtf8("Página Inteira"));
                 p->AdrockComboBox1Change(p->AdrockComboBox1);
             } else if (step == 3) {

@@ -371,12 +371,25 @@ IncomeColumnsReport::IncomeColumnsReport(const ColumnSet& set, const HeaderValue
     }
     auto* rule = detail.add<Line>(QStringLiteral("LinhaSecao"));
     rule->setGeometry(0, 0, kWidth, 0.0104);
+    // Statement titles and group headings print through objects of their
+    // own, which the preview's outline lists.
+    auto* section = detail.add<DBText>(QStringLiteral("TituloSecao"));
+    section->setDataField(QStringLiteral("Colunas"), QStringLiteral("CAPTION"));
+    section->setGeometry(0.03, 0.01, kWidth - 0.06, kRowHeight - 0.01);
+    section->setFont(QStringLiteral("Arial"), 8, true);
+    auto* heading = detail.add<DBText>(QStringLiteral("TituloGrupo"));
+    heading->setDataField(QStringLiteral("Colunas"), QStringLiteral("CAPTION"));
+    heading->setGeometry(0.03, 0.01, kWidth - 0.06, kRowHeight - 0.01);
+    heading->setFont(QStringLiteral("Arial"), 7, true);
+    r.setOutlineEntries({{QStringLiteral("TituloSecao"), 0, {}, false}, {QStringLiteral("TituloGrupo"), 1, {}, false}});
     const double valuePoints = valuePoints_;
     MemoryCursor* cursor = rows_.get();
-    detail.setBeforePrint([caption, values, rule, cursor, valuePoints](Band&) {
+    detail.setBeforePrint([caption, values, rule, section, heading, cursor, valuePoints](Band&) {
         const int style = cursor->value(QStringLiteral("STYLE")).toInt();
-        const bool strong = style == Bold || style == Section || style == Heading;
-        caption->setFont(QStringLiteral("Arial"), style == Section ? 8 : 7, strong, style == Share);
+        caption->setVisible(style != Section && style != Heading);
+        section->setVisible(style == Section);
+        heading->setVisible(style == Heading);
+        caption->setFont(QStringLiteral("Arial"), 7, style == Bold, style == Share);
         caption->setTextColor(style == Share ? QColor(96, 96, 96) : QColor(Qt::black));
         for (DBText* v : values) {
             v->setFont(QStringLiteral("Arial"), valuePoints, style == Bold, style == Share);
