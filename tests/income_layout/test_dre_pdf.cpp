@@ -99,6 +99,67 @@ TEST_P(DrePdf, WritesTheReportOfTheRun) {
         EXPECT_TRUE(text.contains(s)) << s.toStdString();
 }
 
+// The report in columns: landscape, every column's heading says its
+// period, and each column prints the figures of its own period (the JSON's).
+TEST_P(DrePdf, WritesTheReportInColumns) {
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    const QString pdfinfo = QStandardPaths::findExecutable(QStringLiteral("pdfinfo"));
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        GTEST_SKIP() << "poppler's tools not installed";
+    talmo::test::ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    loadDemo(scratch);
+    const QString tool = QDir(qEnvironmentVariable("TALMO_BIN_DIR")).filePath(QStringLiteral("talmo-dre"));
+    struct Case {
+        const char* option;
+        const char* value;
+        const char* extra; // a heading only this kind of column has
+    };
+    for (const Case& c : {Case{"--colunas", "mes", "Total"}, Case{"--colunas", "trimestre", "Total"},
+                          Case{"--comparar", "ano-anterior", "Variação %"}}) {
+        SCOPED_TRACE(c.value);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("dre.pdf"));
+        const QString json = dir.filePath(QStringLiteral("dre.json"));
+        QProcess dre;
+        dre.start(tool, {"--db", scratch.url(), "--empresa", "1", "--inicio", "01/01/2025", "--fim", "31/12/2025",
+                         "--objeto-custo", c.option, c.value, "--json", json, "--pdf", pdf});
+        ASSERT_TRUE(dre.waitForFinished(300000));
+        ASSERT_EQ(dre.exitCode(), 0) << dre.readAllStandardError().toStdString();
+        QFile jf(json);
+        ASSERT_TRUE(jf.open(QIODevice::ReadOnly));
+        const QJsonArray periods = QJsonDocument::fromJson(jf.readAll()).object().value("PERIODOS").toArray();
+        ASSERT_FALSE(periods.isEmpty());
+
+        QProcess info;
+        info.start(pdfinfo, {pdf});
+        ASSERT_TRUE(info.waitForFinished(60000));
+        EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QStringLiteral("792 x 612")));
+        QProcess p;
+        p.start(pdftotext, {pdf, QStringLiteral("-")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        QStringList expected{QString::fromUtf8("Demonstrativo do Resultado do Exercício"), "LUCRO BRUTO ATUALIZADO",
+                             "DEMONSTRATIVO POR FAMILIA E GRUPO", "DEMONSTRATIVO DE DESPESAS",
+                             QString::fromUtf8(c.extra)};
+        for (const QJsonValue& v : periods) {
+            const QJsonObject period = v.toObject();
+            const QDate start = QDate::fromString(period.value("INICIO").toString(), Qt::ISODate);
+            const QDate end = QDate::fromString(period.value("FIM").toString(), Qt::ISODate);
+            expected << start.toString(QStringLiteral("dd/MM/yyyy")) << end.toString(QStringLiteral("dd/MM/yyyy"));
+            const QJsonArray bruto = period.value("Qr_LucroBrutoAtualizado").toArray();
+            const QJsonArray liquido = period.value("Qr_LucroLiquido").toArray();
+            if (bruto.isEmpty())
+                continue;
+            for (const char* f : {"RECEITAS_VENDAS", "CMV", "LUCRO_BRUTO_ATUALIZADO"})
+                expected << brazilian(bruto.first().toObject().value(f).toDouble());
+            expected << brazilian(liquido.first().toObject().value("LUCRO_LIQUIDO").toDouble());
+        }
+        for (const QString& s : expected)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString();
+    }
+}
+
 // Stopped while the PDF is being written: the file that was there stays as
 // it was and nothing is left beside it.
 TEST_P(DrePdf, StoppedMidWriteLeavesTheOldFile) {

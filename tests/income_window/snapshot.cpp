@@ -3,8 +3,10 @@
 // company, the period is typed, Visualiza opens the preview.
 //
 //   income_window_snapshot --db URL --out DIR [--inicio ddmmyyyy --fim ddmmyyyy] [--objeto-custo]
+//                          [--colunas N] (N: the item of "Colunas", 0 the period alone)
 //
-// Writes DIR/window.png, DIR/preview-page-width.png, DIR/preview-whole-page.png.
+// Writes DIR/window.png, DIR/preview-page-width.png, DIR/preview-outline.png,
+// DIR/preview-whole-page.png.
 // The role password comes from TALMO_ROLE_PASSWORD.
 #include "u_rdemonstrativo_resultado_exercicio.h"
 
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
                        {QStringLiteral("out"), QStringLiteral("Folder of the pictures."), QStringLiteral("dir")},
                        {QStringLiteral("inicio"), QStringLiteral("Start date as typed."), QStringLiteral("ddmmyyyy")},
                        {QStringLiteral("fim"), QStringLiteral("End date as typed."), QStringLiteral("ddmmyyyy")},
-                       {QStringLiteral("objeto-custo"), QStringLiteral("Tick the cost-object box.")}});
+                       {QStringLiteral("objeto-custo"), QStringLiteral("Tick the cost-object box.")},
+                       {QStringLiteral("colunas"), QStringLiteral("Item of the columns choice."), QStringLiteral("n")}});
     parser.process(qtApp);
     const QDir out(parser.value(QStringLiteral("out")).isEmpty() ? QStringLiteral(".")
                                                                  : parser.value(QStringLiteral("out")));
@@ -99,6 +103,7 @@ int main(int argc, char** argv) {
                                            ? QStringLiteral("31/12/2025")
                                            : parser.value(QStringLiteral("fim")));
         window->ChkBxQuebrarObjetoCusto->setChecked(parser.isSet(QStringLiteral("objeto-custo")));
+        window->CbxColunas->setCurrentIndex(parser.value(QStringLiteral("colunas")).toInt());
         window->Edt_DataFinal->setFocus();
         save(window, out.filePath(QStringLiteral("window.png")));
 
@@ -112,6 +117,12 @@ int main(int argc, char** argv) {
                 return;
             if (step == 0) {
                 save(p, out.filePath(QStringLiteral("preview-page-width.png")));
+                // The outline beside the pages, then back to the thumbnails.
+                if (auto* tabs = p->findChild<QTabWidget*>()) {
+                    tabs->setCurrentIndex(1);
+                    save(p, out.filePath(QStringLiteral("preview-outline.png")));
+                    tabs->setCurrentIndex(0);
+                }
                 p->AdrockComboBox1->setCurrentText(QString::fromUtf8("Página Inteira"));
                 p->AdrockComboBox1Change(p->AdrockComboBox1);
             } else if (step == 3) {

@@ -3,6 +3,7 @@
 // PDF printer, and every way a run is refused.
 #include "demo_data.h"
 #include "income_demo.h"
+#include "figures/column_runs.h"
 #include "income_report.h"
 #include "test_databases.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
@@ -21,6 +22,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QFile>
 #include <QGuiApplication>
@@ -870,4 +872,98 @@ TEST(DateEditor, AnEmptyEditorFillsFromItsFirstPlaceWhereverItIsClickedOrPasted)
         EXPECT_TRUE(editor->calendar()->isVisible());
         editor->calendar()->hide();
     }
+}
+
+// "Colunas" sits below the cost-object box with the period alone first; the
+// choice is remembered with the period.
+TEST_P(IncomeWindow, ColumnsChoiceIsBelowTheCostObjectBoxAndRemembered) {
+    auto& w = open();
+    EXPECT_EQ(w.LblColunas->text(), QStringLiteral("Colunas"));
+    EXPECT_GE(w.CbxColunas->geometry().top(), w.ChkBxQuebrarObjetoCusto->geometry().bottom());
+    EXPECT_EQ(w.CbxColunas->geometry().left(), w.ChkBxQuebrarObjetoCusto->geometry().left());
+    EXPECT_LE(w.CbxColunas->geometry().bottom(), w.height());
+    QStringList items;
+    for (int i = 0; i < w.CbxColunas->count(); ++i)
+        items << w.CbxColunas->itemText(i);
+    EXPECT_EQ(items, (QStringList{QString::fromUtf8("Período"), QString::fromUtf8("Comparar com período anterior"),
+                                  QString::fromUtf8("Comparar com o mesmo período do ano anterior"),
+                                  QString::fromUtf8("Mês a mês"), QString::fromUtf8("Trimestre a trimestre")}));
+    EXPECT_EQ(w.CbxColunas->currentIndex(), 0);
+
+    for (int choice : {3, 2, 0}) {
+        SCOPED_TRACE(choice);
+        typePeriod(QStringLiteral("01012025"), QStringLiteral("31032025"));
+        window_->CbxColunas->setCurrentIndex(choice);
+        click(window_->B_Sair);
+        delete window_;
+        window_ = nullptr;
+        auto& next = open();
+        EXPECT_EQ(next.CbxColunas->currentIndex(), choice);
+        EXPECT_EQ(next.Edt_DataFinal->date(), QDate(2025, 3, 31));
+    }
+}
+
+// A column heading is a few lines in one text: whether one of them is this.
+bool headingShown(const QStringList& texts, const QString& line) {
+    for (const QString& t : texts)
+        if (t.split(u'\n').contains(line))
+            return true;
+    return false;
+}
+
+// Each choice shows the report in columns in the preview: a heading per
+// period and every column's net profit, the one of a run of that period.
+TEST_P(IncomeWindow, ColumnsRunShowsEveryPeriodInThePreview) {
+    const struct {
+        int choice;
+        int columns;
+        const char* heading; // what only this kind of report shows
+    } cases[] = {
+        {1, 2, "Variação"}, {2, 2, "Variação %"}, {3, 13, "Total"}, {4, 5, "Total"}};
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    int previews = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice);
+        w.CbxColunas->setCurrentIndex(c.choice);
+        click(w.B_Visualiza);
+        ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+        ASSERT_EQ(seen_.previews, ++previews);
+        ASSERT_NE(w.columnRuns(), nullptr);
+        ASSERT_EQ(w.columnRuns()->count(), c.columns);
+        const QStringList all = texts();
+        EXPECT_TRUE(headingShown(all, QString::fromUtf8(c.heading)));
+        for (int col = 0; col < c.columns; ++col) {
+            const QString heading = all.filter(w.columnRuns()->period(col).start.toString(QStringLiteral("dd/MM/yyyy")))
+                                        .join(u' ');
+            EXPECT_FALSE(heading.isEmpty()) << col;
+            if (!w.columnRuns()->hasData(col))
+                continue;
+            income::IncomeFigures separate(QStringLiteral("Data_Base"));
+            ASSERT_TRUE(separate.run({1, w.columnRuns()->period(col).start.startOfDay(),
+                                      w.columnRuns()->period(col).end.startOfDay(), false}));
+            EXPECT_TRUE(all.contains(brazilian(separate.netProfit().field(QStringLiteral("LUCRO_LIQUIDO")).asFloat())))
+                << col;
+        }
+    }
+    // Back to the period alone: the single report again.
+    w.CbxColunas->setCurrentIndex(0);
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.previews, ++previews);
+    EXPECT_TRUE(texts().contains(QStringLiteral("01/01/2025 a 31/12/2025")));
+    EXPECT_FALSE(headingShown(texts(), QStringLiteral("Total")));
+}
+
+// More than twelve parts: a clear message and no run.
+TEST_P(IncomeWindow, ASplitOfMoreThanTwelvePartsIsRefused) {
+    auto& w = open();
+    typePeriod(QStringLiteral("01012024"), QStringLiteral("31122025"));
+    w.CbxColunas->setCurrentIndex(3);
+    click(w.B_Visualiza);
+    ASSERT_EQ(seen_.messages.size(), 1u);
+    EXPECT_TRUE(seen_.messages[0].text.contains(QStringLiteral("mais de 12 meses")))
+        << seen_.messages[0].text.toStdString();
+    EXPECT_TRUE(seen_.failures.isEmpty());
+    EXPECT_EQ(seen_.previews, 0);
+    EXPECT_EQ(w.columnRuns(), nullptr);
 }

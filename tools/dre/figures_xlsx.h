@@ -6,11 +6,18 @@
 #include <xlsx/spreadsheet_writer.h>
 
 namespace talmo::income {
+class ColumnRuns;
 class IncomeFigures;
-}
+} // namespace talmo::income
 
 namespace talmo::dre {
 
 void writeFiguresWorkbook(income::IncomeFigures& figures, xlsx::SpreadsheetWriter& writer);
+
+// The figures in columns: one sheet per statement of the report, a row per
+// figure of each statement row (its key fields, then the figure's name) and a
+// column per period (a split's total last; a comparison adds the variance and
+// the variance in percent, blank on a zero base).
+void writeColumnsWorkbook(income::ColumnRuns& runs, xlsx::SpreadsheetWriter& writer);
 
 } // namespace talmo::dre

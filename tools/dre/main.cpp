@@ -2,10 +2,14 @@
 //
 //   talmo-dre --db URL --empresa N --inicio dd/mm/yyyy --fim dd/mm/yyyy
 //             [--objeto-custo] [--json FILE|-] [--pdf FILE|-] [--xlsx FILE|-]
+//             [--comparar anterior|ano-anterior | --colunas mes|trimestre]
 //
 // --pdf writes the report itself (layout of the report window) without a
 // display; --xlsx the figures as a workbook (see figures_xlsx.h). Each
 // output is complete or absent (see output_file.h).
+// --comparar and --colunas put a column per period in every output: the JSON
+// becomes one object per period (column_runs.h), the workbook a sheet per
+// statement with a column per period, the PDF the report in columns.
 // The company is one of those the report window lists for the user.
 // Exit status: 0 written; 2 bad arguments, a company the user may not see,
 // two outputs to one file or unreachable database (nothing written); 3 no
@@ -17,9 +21,12 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "figures/column_runs.h"
 #include "figures/figures_json.h"
 #include "figures_xlsx.h"
 #include "figures/income_figures.h"
+#include "column_set.h"
+#include "income_columns_report.h"
 #include "income_report.h"
 #include "output_file.h"
 #include "shell/u_talmo.h"
@@ -53,6 +60,7 @@ struct Arguments {
     QString json; // "-" is standard output
     QString pdf;
     QString xlsx;
+    talmo::income::ColumnChoice columns = talmo::income::ColumnChoice::Period;
 };
 
 // Outputs join here as options of their own (one option, one writer).
@@ -60,7 +68,8 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     talmo::programs::CommandLine line(
         QStringLiteral("talmo-dre"),
         QStringLiteral("--db URL --empresa N --inicio dd/mm/aaaa --fim dd/mm/aaaa [--objeto-custo] [--json ARQUIVO] "
-                       "[--pdf ARQUIVO] [--xlsx ARQUIVO]"),
+                       "[--pdf ARQUIVO] [--xlsx ARQUIVO] [--comparar anterior|ano-anterior | --colunas "
+                       "mes|trimestre]"),
         QStringLiteral("Demonstrativo do resultado do exercício de uma empresa num período, sem tela: os valores em "
                        "JSON ou numa planilha e/ou o relatório em PDF."));
     const QCommandLineOption db(QStringLiteral("db"),
@@ -83,7 +92,17 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     const QCommandLineOption xlsx(QStringLiteral("xlsx"),
                                   QStringLiteral("Planilha (.xlsx) dos valores; - para a saída padrão."),
                                   QStringLiteral("ARQUIVO"));
-    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx})
+    const QCommandLineOption compare(
+        QStringLiteral("comparar"),
+        QStringLiteral("Coluna de comparação: anterior (período anterior de mesma duração) ou ano-anterior (o "
+                       "mesmo período do ano anterior), com variação e variação %."),
+        QStringLiteral("anterior|ano-anterior"));
+    const QCommandLineOption split(QStringLiteral("colunas"),
+                                   QStringLiteral("Uma coluna por mês ou por trimestre do período, mais o total (no "
+                                                  "máximo 12 colunas)."),
+                                   QStringLiteral("mes|trimestre"));
+    for (const auto* o :
+         {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx, &compare, &split})
         line.add(*o);
     if (!line.parse(argv)) {
         *error = line.error();
@@ -146,6 +165,38 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     if (!date(periodStart, &a.periodStart) || !date(periodEnd, &a.periodEnd))
         return std::nullopt;
     a.byCostObject = parser.isSet(byCostObject);
+    if (parser.isSet(compare) && parser.isSet(split)) {
+        *error = QStringLiteral("--comparar e --colunas não podem ser usados juntos");
+        return std::nullopt;
+    }
+    using talmo::income::ColumnChoice;
+    // Each option takes the spellings of its own choices (columnChoiceOption).
+    const auto choice = [&](const QCommandLineOption& option, std::initializer_list<ColumnChoice> choices) {
+        if (!parser.isSet(option))
+            return true;
+        const QString v = parser.value(option);
+        QStringList spellings;
+        for (ColumnChoice c : choices) {
+            if (talmo::income::columnChoiceOption(c) == v) {
+                a.columns = c;
+                return true;
+            }
+            spellings << talmo::income::columnChoiceOption(c);
+        }
+        *error = QStringLiteral("--%1 aceita %2: %3")
+                     .arg(option.names().first(), spellings.join(QStringLiteral(" ou ")), v);
+        return false;
+    };
+    if (!choice(compare, {ColumnChoice::PreviousPeriod, ColumnChoice::PreviousYear}) ||
+        !choice(split, {ColumnChoice::Monthly, ColumnChoice::Quarterly}))
+        return std::nullopt;
+    if (a.columns != ColumnChoice::Period) {
+        const talmo::income::ColumnPlan plan = talmo::income::planColumns(a.periodStart, a.periodEnd, a.columns);
+        if (!plan.error.isEmpty()) {
+            *error = plan.error;
+            return std::nullopt;
+        }
+    }
     a.json = parser.value(json);
     a.pdf = parser.value(pdf);
     a.xlsx = parser.value(xlsx);
@@ -243,10 +294,17 @@ int main(int argc, char** argv) {
         p.periodStart = data::dayStart(args->periodStart);
         p.periodEnd = data::dayStart(args->periodEnd);
         p.byCostObject = args->byCostObject;
-        const bool any = figures.run(p);
+        // In columns every period is a run of its own; the period alone is one run.
+        std::unique_ptr<income::ColumnRuns> columns;
+        if (args->columns != income::ColumnChoice::Period)
+            columns = std::make_unique<income::ColumnRuns>();
+        const bool any = columns ? columns->run(p, income::planColumns(args->periodStart, args->periodEnd,
+                                                                       args->columns))
+                                 : figures.run(p);
+        const QString notice = columns ? columns->notice() : figures.notice();
         // The figures are right either way; a site wants to know it ran slow and why.
-        if (!figures.notice().isEmpty())
-            std::fprintf(stderr, "talmo-dre: %s\n", figures.notice().toLocal8Bit().constData());
+        if (!notice.isEmpty())
+            std::fprintf(stderr, "talmo-dre: %s\n", notice.toLocal8Bit().constData());
         if (!any)
             return fail(NoData, income::noDataMessage());
         dre::OutputFile* jsonOut = output(args->json);
@@ -256,7 +314,7 @@ int main(int argc, char** argv) {
             if (!out->begin())
                 return fail(WriteFailed, out->errorText());
         if (jsonOut) {
-            const QByteArray bytes = income::figuresJson(figures);
+            const QByteArray bytes = columns ? income::columnsJson(*columns) : income::figuresJson(figures);
             if (jsonOut->write(bytes) != bytes.size())
                 jsonOut->setFailure(QStringLiteral("a gravação foi interrompida"));
         }
@@ -264,7 +322,9 @@ int main(int argc, char** argv) {
             const income::layout::HeaderValues header = headerValues(*args, figures.companies());
             const income::layout::Datasets datasets{&figures.stockAndSales(), &figures.expenses(),
                                                     &figures.grossProfit(), &figures.netProfit()};
-            if (!income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
+            if (columns ? !income::layout::writeColumnsPdf(income::layout::columnSet(*columns), header,
+                                                           args->byCostObject, pdfOut)
+                        : !income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
                 pdfOut->setFailure(QStringLiteral("o relatório não pôde ser gerado"));
         }
         if (xlsxOut) {
@@ -272,7 +332,10 @@ int main(int argc, char** argv) {
             const programs::QuietStandardError quiet;
             try {
                 xlsx::SpreadsheetWriter workbook;
-                dre::writeFiguresWorkbook(figures, workbook);
+                if (columns)
+                    dre::writeColumnsWorkbook(*columns, workbook);
+                else
+                    dre::writeFiguresWorkbook(figures, workbook);
                 workbook.saveTo(xlsxOut);
             } catch (const xlsx::WriteFailure& f) {
                 xlsxOut->setFailure(f.reason());

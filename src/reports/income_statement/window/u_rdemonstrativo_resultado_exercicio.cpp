@@ -1,6 +1,9 @@
 #include "u_rdemonstrativo_resultado_exercicio.h"
 
+#include "column_set.h"
+#include "figures/column_runs.h"
 #include "figures/income_figures.h"
+#include "income_columns_report.h"
 #include "income_report.h"
 
 #include "app/application.h"
@@ -13,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSettings>
@@ -93,6 +97,7 @@ TF_RDemonstrativoResultadoExercicio::TF_RDemonstrativoResultadoExercicio(QWidget
 TF_RDemonstrativoResultadoExercicio::~TF_RDemonstrativoResultadoExercicio() {
     // The report's pipelines point at the statements: the report goes first.
     ppReport_.reset();
+    columnsReport_.reset();
 }
 
 void TF_RDemonstrativoResultadoExercicio::buildControls() {
@@ -139,12 +144,24 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
     ChkBxQuebrarObjetoCusto->setGeometry(168, 138, 217, 17);
     ChkBxQuebrarObjetoCusto->setChecked(false);
 
+    // Below the cost-object box: the period alone, beside a comparison
+    // period, or split by month or quarter.
+    LblColunas = label("LblColunas", QStringLiteral("Colunas"), QRect(122, 164, 41, 13));
+    CbxColunas = new QComboBox(this);
+    CbxColunas->setObjectName(QStringLiteral("CbxColunas"));
+    CbxColunas->setGeometry(168, 160, 250, 21);
+    CbxColunas->setFont(controlFont);
+    for (ColumnChoice c : {ColumnChoice::Period, ColumnChoice::PreviousPeriod, ColumnChoice::PreviousYear,
+                           ColumnChoice::Monthly, ColumnChoice::Quarterly})
+        CbxColunas->addItem(columnChoiceCaption(c), int(c));
+
     // Says so when a run could not trust the server's derived rows and read
-    // the tables instead (same figures, slower); hidden otherwise.
+    // the tables instead (same figures, slower); hidden otherwise. One line
+    // under the choices; the whole text in its tool tip.
     LblOrigemDados = new QLabel(this);
     LblOrigemDados->setObjectName(QStringLiteral("LblOrigemDados"));
-    LblOrigemDados->setGeometry(12, 160, 598, 30);
-    LblOrigemDados->setWordWrap(true);
+    LblOrigemDados->setGeometry(12, 183, 598, 14);
+    LblOrigemDados->setWordWrap(false);
     LblOrigemDados->setFont(controlFont);
     LblOrigemDados->hide();
 
@@ -163,6 +180,7 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
     setTabOrder(cbxEmpresa, Edt_DataInicial);
     setTabOrder(Edt_DataInicial, Edt_DataFinal);
     setTabOrder(Edt_DataFinal, ChkBxQuebrarObjetoCusto);
+    setTabOrder(ChkBxQuebrarObjetoCusto, CbxColunas);
     cbxEmpresa->setFocus();
 }
 
@@ -179,6 +197,13 @@ void TF_RDemonstrativoResultadoExercicio::restoreChoices() {
     Edt_DataInicial->setDate(QDate::fromString(s.value(QStringLiteral("periodo/inicial")).toString(), Qt::ISODate));
     Edt_DataFinal->setDate(QDate::fromString(s.value(QStringLiteral("periodo/final")).toString(), Qt::ISODate));
     ChkBxQuebrarObjetoCusto->setChecked(s.value(QStringLiteral("quebrarObjetoCusto"), false).toBool());
+    // An unknown spelling (another version's) is the period alone.
+    const QString columns = s.value(QStringLiteral("periodo/colunas")).toString();
+    int index = 0;
+    for (int i = 0; i < CbxColunas->count(); ++i)
+        if (columnChoiceOption(ColumnChoice(CbxColunas->itemData(i).toInt())) == columns)
+            index = i;
+    CbxColunas->setCurrentIndex(index);
 }
 
 void TF_RDemonstrativoResultadoExercicio::saveChoices() {
@@ -191,6 +216,8 @@ void TF_RDemonstrativoResultadoExercicio::saveChoices() {
             s.setValue(key, editor->date().toString(Qt::ISODate));
     }
     s.setValue(QStringLiteral("quebrarObjetoCusto"), ChkBxQuebrarObjetoCusto->isChecked());
+    s.setValue(QStringLiteral("periodo/colunas"),
+               columnChoiceOption(ColumnChoice(CbxColunas->currentData().toInt())));
 }
 
 void TF_RDemonstrativoResultadoExercicio::closeEvent(QCloseEvent* event) {
@@ -249,6 +276,10 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     p.periodEnd = data::dayStart(end);
     p.byCostObject = ChkBxQuebrarObjetoCusto->isChecked();
     saveChoices();
+    if (ColumnChoice(CbxColunas->currentData().toInt()) != ColumnChoice::Period) {
+        runColumns(Sender, p, start, end);
+        return;
+    }
 
     // A wait cursor while the statements run, restored however the run ends.
     bool found = false;
@@ -256,9 +287,7 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
         const app::WaitCursor waiting;
         found = figures_->run(p);
     }
-    LblOrigemDados->setText(figures_->notice());
-    LblOrigemDados->setToolTip(figures_->notice());
-    LblOrigemDados->setVisible(!figures_->notice().isEmpty());
+    showNotice(figures_->notice());
     // Qr_Relatorio decides: no row, nothing to report.
     if (!found) {
         app::Application::instance().messageDlg(noDataMessage(), app::MessageType::Information, app::mbOK);
@@ -269,7 +298,43 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     // The print dialog's file and the PDF are named after the report.
     ppReport_->report().setDocumentName(kReportTitle);
     ppReport_->applyRunSettings(p.byCostObject);
+    output(Sender, ppReport_->report());
+}
 
+void TF_RDemonstrativoResultadoExercicio::showNotice(const QString& notice) {
+    LblOrigemDados->setText(notice);
+    LblOrigemDados->setToolTip(notice);
+    LblOrigemDados->setVisible(!notice.isEmpty());
+}
+
+void TF_RDemonstrativoResultadoExercicio::runColumns(QObject* Sender, const RunParameters& p, const QDate& start,
+                                                     const QDate& end) {
+    const ColumnPlan plan = planColumns(start, end, ColumnChoice(CbxColunas->currentData().toInt()));
+    if (!plan.error.isEmpty()) {
+        app::Application::instance().messageDlg(plan.error, app::MessageType::Warning, app::mbOK);
+        CbxColunas->setFocus();
+        throw SilentAbort();
+    }
+    auto runs = std::make_unique<ColumnRuns>(shell::kAlias);
+    bool found = false;
+    {
+        const app::WaitCursor waiting;
+        found = runs->run(p, plan);
+    }
+    showNotice(runs->notice());
+    if (!found) {
+        app::Application::instance().messageDlg(noDataMessage(), app::MessageType::Information, app::mbOK);
+        throw SilentAbort();
+    }
+    // The report reads the runs' statements: the old report goes before them.
+    columnsReport_.reset();
+    columnRuns_ = std::move(runs);
+    columnsReport_ =
+        std::make_unique<layout::IncomeColumnsReport>(layout::columnSet(*columnRuns_), headerValues(), p.byCostObject);
+    output(Sender, columnsReport_->report());
+}
+
+void TF_RDemonstrativoResultadoExercicio::output(QObject* Sender, report::Report& report) {
     if (Sender == B_Imprime) {
         allowPrintToFile_ = true;
         device_ = Device::Printer;
@@ -280,13 +345,13 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
         if (printOptionsHook())
             printOptionsHook()(options);
         // A cancelled print dialog prints nothing and says nothing.
-        if (report::printReportResult(ppReport_->report(), options) == report::PrintResult::Failed)
+        if (report::printReportResult(report, options) == report::PrintResult::Failed)
             throw Failure(
                 QStringLiteral("Não foi possível imprimir: a impressora ou o arquivo de saída não pôde ser aberto."));
         return;
     }
     device_ = Device::Screen;
-    Preview(Sender, &ppReport_->report());
+    Preview(Sender, &report);
 }
 
 } // namespace talmo::income

@@ -18,6 +18,7 @@
 #include <optional>
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 
 namespace talmo::data {
@@ -27,8 +28,11 @@ class Query;
 
 namespace talmo::income {
 
+struct RunParameters;
+class ColumnRuns;
 class IncomeFigures;
 namespace layout {
+class IncomeColumnsReport;
 class IncomeStatementReport;
 struct HeaderValues;
 } // namespace layout
@@ -52,6 +56,10 @@ public:
     TDateEdit* Edt_DataInicial = nullptr;
     TDateEdit* Edt_DataFinal = nullptr;
     QCheckBox* ChkBxQuebrarObjetoCusto = nullptr;
+    QLabel* LblColunas = nullptr;
+    // "Colunas": the period alone (default), beside a comparison period, or
+    // split by month or quarter; items in ColumnChoice order.
+    QComboBox* CbxColunas = nullptr;
 
     // --- statements and their data sources (alias "Data_Base") -----------------
     data::Query* Q_Empresa = nullptr;
@@ -67,6 +75,10 @@ public:
 
     // The report and its pipelines over the data sources.
     layout::IncomeStatementReport& ppReport() { return *ppReport_; }
+    // The runs of the last run in columns (empty after a run of the period alone).
+    ColumnRuns* columnRuns() { return columnRuns_.get(); }
+    // The report in columns of the last such run; nullptr before one.
+    layout::IncomeColumnsReport* columnsReport() { return columnsReport_.get(); }
 
     // Where the last run sent the report.
     enum class Device { Screen, Printer };
@@ -98,7 +110,17 @@ private:
     // The choices on screen; a date that is not one keeps the one remembered.
     void saveChoices();
 
+    // A run in columns: every column a run of its own, then the report in
+    // columns. The period alone keeps the single run below.
+    void runColumns(QObject* Sender, const RunParameters& p, const QDate& start, const QDate& end);
+    // Shows the run's notice (why it read the tables) under the boxes.
+    void showNotice(const QString& notice);
+    // Sends a report to the printer (Imprime) or the preview.
+    void output(QObject* Sender, report::Report& report);
+
     IncomeFigures* figures_ = nullptr;
+    std::unique_ptr<ColumnRuns> columnRuns_;
+    std::unique_ptr<layout::IncomeColumnsReport> columnsReport_;
     std::unique_ptr<layout::IncomeStatementReport> ppReport_;
     std::optional<QImage> logo_; // loaded by the first run that reaches the report
     Device device_ = Device::Screen;
