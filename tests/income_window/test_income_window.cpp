@@ -37,6 +37,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -889,6 +891,13 @@ TEST_P(IncomeWindow, ColumnsChoiceIsBelowTheCostObjectBoxAndRemembered) {
                                   QString::fromUtf8("Comparar com o mesmo período do ano anterior"),
                                   QString::fromUtf8("Mês a mês"), QString::fromUtf8("Trimestre a trimestre")}));
     EXPECT_EQ(w.CbxColunas->currentIndex(), 0);
+    // Each choice shows whole in the closed list, beside its arrow.
+    QStyleOptionComboBox option;
+    option.initFrom(w.CbxColunas);
+    const QRect text = w.CbxColunas->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, w.CbxColunas);
+    for (const QString& item : items)
+        EXPECT_LE(w.CbxColunas->fontMetrics().horizontalAdvance(item), text.width()) << item.toStdString();
 
     for (int choice : {3, 2, 0}) {
         SCOPED_TRACE(choice);

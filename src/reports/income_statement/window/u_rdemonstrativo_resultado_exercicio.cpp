@@ -149,7 +149,7 @@ void TF_RDemonstrativoResultadoExercicio::buildControls() {
     LblColunas = label("LblColunas", QStringLiteral("Colunas"), QRect(122, 164, 41, 13));
     CbxColunas = new QComboBox(this);
     CbxColunas->setObjectName(QStringLiteral("CbxColunas"));
-    CbxColunas->setGeometry(168, 160, 250, 21);
+    CbxColunas->setGeometry(168, 160, 356, 21); // as wide as the company list: the longest choice shows whole
     CbxColunas->setFont(controlFont);
     for (ColumnChoice c : {ColumnChoice::Period, ColumnChoice::PreviousPeriod, ColumnChoice::PreviousYear,
                            ColumnChoice::Monthly, ColumnChoice::Quarterly})
