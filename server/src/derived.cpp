@@ -146,6 +146,15 @@ struct Definition {
     QMap<QString, QStringList> columns; // alias → the columns the statement reads
 };
 
+// An alias's step, by reference into the map (a const QMap's [] gives a copy,
+// and pointers into a copy would not outlive the statement).
+const Hop& stepOf(const Definition& d, const QString& alias) {
+    const auto it = d.up.constFind(alias);
+    if (it == d.up.constEnd())
+        throw Failure(QStringLiteral("derived tables: %1 joins %2 to nothing").arg(d.table, alias));
+    return *it;
+}
+
 const Source* sourceOf(const QString& qualified) {
     for (const Source& s : sources())
         if (qualified == QLatin1String(s.schema) + u'.' + QLatin1String(s.table))
@@ -218,7 +227,7 @@ QString keysFrom(const Definition& d, const QString& alias, const QString& colum
     QString select;
     bool first = true;
     while (x != d.root) {
-        const Hop& hop = d.up[x];
+        const Hop& hop = stepOf(d, x);
         QString y = hop.parent;
         QList<JoinPair> pairs;
         if (first) { // the noted column of the changed table, not its other joins
@@ -231,13 +240,13 @@ QString keysFrom(const Definition& d, const QString& alias, const QString& colum
         // A value passed on unchanged through a table needs no row of it.
         while (y != d.root && pairs.size() == 1) {
             const JoinPair* next = nullptr;
-            for (const JoinPair& p : d.up[y].pairs)
+            for (const JoinPair& p : stepOf(d, y).pairs)
                 if (p.mine == pairs.front().theirs)
                     next = &p;
             if (!next)
                 break;
             pairs = {{pairs.front().mine, next->theirs}};
-            y = d.up[y].parent;
+            y = stepOf(d, y).parent;
         }
         if (first) {
             first = false;
@@ -318,7 +327,7 @@ QString keySearch(const Definition& d) {
             if (!d.up.contains(alias))
                 throw Failure(QStringLiteral("derived tables: %1 joins %2 to nothing").arg(d.table, alias));
             bool joins = false;
-            for (const JoinPair& p : d.up[alias].pairs)
+            for (const JoinPair& p : stepOf(d, alias).pairs)
                 joins = joins || p.mine == column;
             if (!joins)
                 continue;
