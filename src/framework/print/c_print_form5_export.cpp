@@ -35,31 +35,6 @@ bool mayOverwrite(const QString& path) {
 // Decimals of the amounts in a saved workbook, as the reports print them.
 constexpr int kAmountDecimals = 2;
 
-// A field's text under the module's settings: numbers with its decimal
-// separator and no grouping, dates in its short date format (with the time
-// when there is one).
-QString fieldText(const data::Field& f) {
-    if (f.isNull())
-        return {};
-    const app::FormatSettings& formats = app::Application::instance().formatSettings();
-    switch (f.dataType()) {
-    case data::FieldType::Float: {
-        QString text = QString::number(f.asFloat(), 'g', 15);
-        text.replace(u'.', formats.decimalSeparator);
-        return text;
-    }
-    case data::FieldType::DateTime: {
-        const QDateTime dt = f.asDateTime();
-        QString text = dt.date().toString(formats.qtDatePattern());
-        if (dt.time() != QTime(0, 0))
-            text += dt.time().toString(QStringLiteral(" HH:mm:ss"));
-        return text;
-    }
-    default:
-        return f.asString();
-    }
-}
-
 // A number as the module writes it: sign, digits, its decimal separator,
 // an exponent; no grouping.
 std::optional<double> parseNumber(const QString& text) {
@@ -128,7 +103,7 @@ void TF_Print_Form5::exportar_excel(data::Dataset* Q_Registro, const QString& ca
                         excel->setColumnWidth(col, n + 3);
                     excel->setText(1, col, f.displayName());
                 }
-                const QString text = fieldText(f);
+                const QString text = f.asString();
                 if (!f.isNull()) {
                     const int n = int(text.size());
                     if (excel->columnWidth(col) < n)

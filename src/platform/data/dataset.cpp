@@ -1,5 +1,7 @@
 #include "dataset.h"
 
+#include "value_text.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,20 +23,7 @@ QVariant Field::value() const { return owner_->currentValue(index_); }
 
 bool Field::isNull() const { return owner_->currentValue(index_).isNull(); }
 
-QString Field::asString() const {
-    const QVariant& v = owner_->currentValue(index_);
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::Double) {
-        // Whole numbers without ".0", others in the shortest exact form.
-        return QString::number(v.toDouble(), 'g', 15);
-    }
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    return v.toString();
-}
+QString Field::asString() const { return valueText(owner_->currentValue(index_), type_, displayFormat_); }
 
 double Field::asFloat() const {
     const QVariant& v = owner_->currentValue(index_);

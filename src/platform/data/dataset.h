@@ -29,9 +29,13 @@ public:
     FieldType dataType() const { return type_; }
     int index() const { return index_; }
 
+    // How the value reads as text (valueText): a number picture such as ",0.00".
+    const QString& displayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString& picture) { displayFormat_ = picture; }
+
     QVariant value() const;
     bool isNull() const;
-    QString asString() const;     // null gives empty text
+    QString asString() const;     // valueText: null gives empty text
     double asFloat() const;       // null gives 0; text that is no number throws ConversionError
     qint64 asInteger() const;     // likewise; a fraction is rounded
     QDateTime asDateTime() const; // null gives an invalid date-time
@@ -46,6 +50,7 @@ private:
     int index_;
     QString name_;
     QString displayName_;
+    QString displayFormat_;
     FieldType type_;
 };
 

@@ -125,10 +125,24 @@ bool Query::readRows(QSqlQuery& q, int limit, std::vector<std::vector<QVariant>>
         std::vector<QVariant> row(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             row[size_t(i)] = readValue(engine_, q, i);
+        typeValues(row);
         rows.push_back(std::move(row));
         ++read;
     }
     return true;
+}
+
+void Query::typeValues(std::vector<QVariant>& row) const {
+    if (engine_ != Engine::SQLite)
+        return;
+    for (size_t c = 0; c < row.size() && c < types_.size(); ++c) {
+        if (types_[c] != FieldType::DateTime || row[c].metaType().id() != QMetaType::QString)
+            continue;
+        try {
+            row[c] = toDateTime(row[c]);
+        } catch (const ConversionError&) { // NOLINT(bugprone-empty-catch): text that is no date stays text
+        }
+    }
 }
 
 void Query::doOpen() {
@@ -136,24 +150,38 @@ void Query::doOpen() {
     Database& db = database();
     engine_ = db.connection().engine();
     const QSqlRecord rec = q.record();
+    const QStringList declared = declaredTypes(engine_, q);
     QStringList names;
-    std::vector<FieldType> types;
+    types_.clear();
     for (int i = 0; i < rec.count(); ++i) {
         names << rec.fieldName(i);
-        types.push_back(fieldTypeOfMeta(rec.field(i).metaType()));
+        // The declared type first: the driver makes SQLite's dates strings.
+        FieldType type = i < declared.size() ? fieldTypeOfDeclared(declared[i]) : FieldType::Unknown;
+        if (type == FieldType::Unknown && (engine_ != Engine::SQLite || i >= declared.size() || !declared[i].isEmpty()))
+            type = fieldTypeOfMeta(rec.field(i).metaType());
+        types_.push_back(type);
     }
     std::vector<std::vector<QVariant>> rows;
     const bool more = readRows(q, onDemand_ ? chunk_ : -1, rows);
-    // SQLite reports no type for expressions: take it from the first value.
-    for (size_t c = 0; c < types.size(); ++c) {
-        if (types[c] != FieldType::Unknown)
+    // SQLite declares no type for expressions: take it from the first value,
+    // a date-time when it is text in the form our tables store them.
+    bool inferred = false;
+    for (size_t c = 0; c < types_.size(); ++c) {
+        if (types_[c] != FieldType::Unknown)
             continue;
         for (const auto& row : rows)
             if (!row[c].isNull()) {
-                types[c] = fieldTypeOf(row[c]);
+                const bool date = engine_ == Engine::SQLite && row[c].metaType().id() == QMetaType::QString
+                                  && isStoredDateTime(row[c].toString());
+                types_[c] = date ? FieldType::DateTime : fieldTypeOf(row[c]);
+                inferred = inferred || date;
                 break;
             }
     }
+    if (inferred)
+        for (auto& row : rows)
+            typeValues(row);
+    const std::vector<FieldType>& types = types_;
     defineFields(names, types);
     reserveRows(rows.size());
     for (auto& row : rows)

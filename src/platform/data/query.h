@@ -100,6 +100,8 @@ private:
     QSqlQuery run(bool select);
     // Reads up to `limit` rows (all when negative) of q into rows.
     bool readRows(QSqlQuery& q, int limit, std::vector<std::vector<QVariant>>& rows);
+    // SQLite keeps date-times as text: a date-time column carries them typed.
+    void typeValues(std::vector<QVariant>& row) const;
     void releasePending();
 
     QString alias_;
@@ -110,6 +112,7 @@ private:
     bool onDemand_ = false;
     int chunk_ = 256;
     Engine engine_ = Engine::SQLite;
+    std::vector<FieldType> types_;
     std::unique_ptr<QSqlQuery> pending_;
 };
 

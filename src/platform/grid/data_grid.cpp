@@ -3,6 +3,7 @@
 #include <app/application.h>
 #include <app/decimal_rounding.h>
 #include <data/dataset.h>
+#include <data/value_text.h>
 
 #include <QAbstractTableModel>
 #include <QClipboard>
@@ -11,7 +12,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
@@ -20,39 +20,7 @@
 
 namespace talmo::grid {
 
-// ---- number pictures
-
-QString formatNumber(const QString& picture, double value) {
-    const auto isPictureChar = [](QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; };
-    int start = 0;
-    while (start < picture.size() && !isPictureChar(picture[start]))
-        ++start;
-    int end = start;
-    while (end < picture.size() && isPictureChar(picture[end]))
-        ++end;
-    const QString prefix = picture.left(start);
-    const QString suffix = picture.mid(end);
-    const QString digits = picture.mid(start, end - start);
-    if (digits.isEmpty())
-        return picture;
-    const bool grouping = digits.contains(u',');
-    const int point = int(digits.indexOf(u'.'));
-    const int decimals = point < 0 ? 0 : int(digits.size()) - point - 1;
-    const auto& formats = app::Application::instance().formatSettings();
-
-    // Rounded as the reports round, so a grid and a report agree.
-    const app::RoundedDigits rounded = app::roundForDisplay(std::fabs(value), decimals);
-    QString whole = rounded.integer.isEmpty() ? QStringLiteral("0") : rounded.integer;
-    if (grouping)
-        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-            whole.insert(i, formats.thousandSeparator);
-    QString text = whole;
-    if (decimals > 0)
-        text += formats.decimalSeparator + rounded.decimals;
-    if (value < 0 && !(rounded.integer.isEmpty() && rounded.decimals.count(u'0') == rounded.decimals.size()))
-        text.prepend(u'-');
-    return prefix + text + suffix;
-}
+QString formatNumber(const QString& picture, double value) { return data::formatNumber(picture, value); }
 
 namespace {
 
@@ -71,43 +39,6 @@ bool isNumeric(const QVariant& v) {
 }
 
 bool isNumericType(data::FieldType t) { return t == data::FieldType::Integer || t == data::FieldType::Float; }
-
-// SQLite gives date-times back as the text they are stored as.
-bool isStoredDateTime(const QString& s) {
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
-    return (s.size() == 10 || s.size() >= 19) && form.match(s).hasMatch();
-}
-
-QString displayText(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    const auto& formats = app::Application::instance().formatSettings();
-    if (v.metaType().id() == QMetaType::QString && isStoredDateTime(v.toString())) {
-        try {
-            const QDateTime dt = data::toDateTime(v);
-            if (dt.isValid())
-                return displayText(dt);
-        } catch (const ConversionError&) { // NOLINT(bugprone-empty-catch): shown as the text it is
-        }
-    }
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString s = QString::number(v.toDouble(), 'g', 15);
-        s.replace(u'.', formats.decimalSeparator);
-        return s;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        const QString date = dt.date().toString(formats.qtDatePattern());
-        return dt.time() == QTime(0, 0) ? date : date + dt.time().toString(QStringLiteral(" HH:mm:ss"));
-    }
-    case QMetaType::QDate:
-        return v.toDate().toString(formats.qtDatePattern());
-    default:
-        return v.toString();
-    }
-}
 
 bool ticked(const QVariant& v) {
     if (v.isNull())
@@ -168,14 +99,10 @@ public:
         const int f = fieldIndex(column);
         if (!dataset_ || f < 0 || row < 0 || row >= rows_)
             return {};
-        const QVariant value = dataset_->valueAt(row, f);
-        if (const QString& picture = shown_[column].format; !picture.isEmpty() && !value.isNull()) {
-            bool number = false;
-            const double x = value.toDouble(&number);
-            if (number)
-                return formatNumber(picture, x);
-        }
-        return displayText(value);
+        const data::Field& field = dataset_->fieldAt(f);
+        const QString& picture = shown_[column].format;
+        return data::valueText(dataset_->valueAt(row, f), field.dataType(),
+                               picture.isEmpty() ? field.displayFormat() : picture);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
@@ -509,7 +436,7 @@ QString DataGrid::wholeText(int row, int column) const {
     data::Dataset* d = dataset();
     if (column >= 0 && column < shown.size() && d && !shown[column].wholeField.isEmpty())
         if (const data::Field* f = d->findField(shown[column].wholeField); f && row >= 0 && row < d->recordCount())
-            return displayText(d->valueAt(row, f->index()));
+            return data::valueText(d->valueAt(row, f->index()), f->dataType(), f->displayFormat());
     return cellText(row, column);
 }
 

@@ -461,5 +461,55 @@ TEST_P(ExportQueryTest, WriterExportOfAQuery) {
     }
 }
 
+// A DATE or TIMESTAMP column is a date cell on both engines, through either
+// export: SQLite keeps dates as text, the declared type says what they are.
+TEST_P(ExportQueryTest, DeclaredDateColumnsAreDateCells) {
+    talmo::test::ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    const auto connection = talmo::data::Connection::open(scratch.url());
+    talmo::data::Database database;
+    database.setAliasName(QStringLiteral("Export_Base"));
+    database.setHandle(connection.get());
+    talmo::data::Query q;
+    q.setDatabaseName(QStringLiteral("Export_Base"));
+    for (const char* line : {"CREATE TABLE movimento (dia DATE, momento TIMESTAMP, historico VARCHAR(20))",
+                             "INSERT INTO movimento VALUES ('2025-03-15', '2025-03-15 14:30:00', 'Venda')",
+                             "INSERT INTO movimento VALUES (NULL, '1999-12-31 00:00:00', 'Compra')"}) {
+        q.setSql(QString::fromUtf8(line));
+        q.execSql();
+    }
+    q.setSql(QStringLiteral("SELECT dia, momento, historico, MAX(momento) OVER () AS ultimo FROM movimento "
+                            "ORDER BY historico DESC"));
+    const struct {
+        int column, row;
+        QString kind, text, format;
+    } cells[] = {
+        {0, 1, "d", "2025-03-15T00:00:00", "dd/mm/yyyy"}, {1, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
+        {2, 1, "s", "Venda", "General"},                  {3, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
+        {0, 2, "", {}, "General"},                        {1, 2, "d", "1999-12-31T00:00:00", "dd/mm/yyyy"},
+    };
+    for (const bool automation : {false, true}) {
+        SCOPED_TRACE(automation ? "automation" : "writer");
+        q.close();
+        q.open();
+        EXPECT_EQ(q.field(QStringLiteral("dia")).dataType(), FieldType::DateTime);
+        EXPECT_EQ(q.field(QStringLiteral("momento")).dataType(), FieldType::DateTime);
+        const QString file = path(automation ? "automacao.xlsx" : "escritor.xlsx");
+        answers = {talmo::app::mrNo};
+        if (automation)
+            window->exportar_excel(&q, file, 0);
+        else
+            window->exportar_excel2(&q, file);
+        const auto book = readWorkbook(file);
+        ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+        for (const auto& c : cells) {
+            const auto got = book.cell(0, c.column, c.row);
+            EXPECT_EQ(got.kind, c.kind) << c.column << "," << c.row;
+            EXPECT_EQ(got.text, c.text) << c.column << "," << c.row;
+            EXPECT_EQ(got.format, c.format) << c.column << "," << c.row;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExportQueryTest, ::testing::ValuesIn(talmo::test::engines()),
                          talmo::test::EngineName());

@@ -85,6 +85,44 @@ TEST_P(QueryTest, BindsTypedParametersAndReadsTypedFields) {
     EXPECT_FALSE(q.field(QStringLiteral("data")).asDateTime().isValid());
 }
 
+// A field's type comes from the column's declared type on both engines: a
+// DATE or TIMESTAMP column is a date-time on SQLite too, where the driver reads
+// text; an expression takes the type of its first value.
+TEST_P(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
+    exec("create table tipos (dia date, momento timestamp, preco numeric(15,2), qtd integer, nome varchar(20))");
+    exec("insert into tipos values ('2025-03-15', '2025-03-15 14:30:00', 3, 7, 'Ana')");
+    Query q;
+    q.setDatabaseName(QStringLiteral("test_alias"));
+    q.setSql(QStringLiteral("select dia, momento, preco, qtd, nome, max(momento) over () as ultimo from tipos"));
+    for (const bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand ? "on demand" : "whole");
+        q.close();
+        q.setFetchOnDemand(onDemand, 1);
+        q.open();
+        const struct {
+            const char* field;
+            FieldType type;
+            QString text;
+        } cases[] = {
+            {"dia", FieldType::DateTime, "15/03/2025"},
+            {"momento", FieldType::DateTime, "15/03/2025 14:30:00"},
+            {"preco", FieldType::Float, "3"},
+            {"qtd", FieldType::Integer, "7"},
+            {"nome", FieldType::String, "Ana"},
+            {"ultimo", FieldType::DateTime, "15/03/2025 14:30:00"},
+        };
+        for (const auto& c : cases) {
+            const Field& f = q.field(QString::fromLatin1(c.field));
+            EXPECT_EQ(f.dataType(), c.type) << c.field;
+            EXPECT_EQ(f.asString(), c.text) << c.field;
+        }
+        EXPECT_EQ(q.field(QStringLiteral("dia")).value().metaType().id(),
+                  scratch->isPostgres() ? QMetaType::QDate : QMetaType::QDateTime);
+        EXPECT_EQ(q.field(QStringLiteral("momento")).value().toDateTime(),
+                  QDateTime(QDate(2025, 3, 15), QTime(14, 30), Qt::UTC));
+    }
+}
+
 TEST_P(QueryTest, NavigatesWithBofAndEofAndKeepsCachedEditsUntilClose) {
     for (int i = 1; i <= 3; ++i)
         exec(QStringLiteral("insert into item (id, nome) values (%1, 'n%1')").arg(i));
