@@ -1,6 +1,7 @@
 #include "c_pesquisa_global5_report.h"
 
 #include <app/application.h>
+#include <app/long_work.h>
 #include <app/wait_cursor.h>
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -374,49 +374,51 @@ void TF_PesquisaGlobal5Report::marcar(Marca marca) {
         return;
     const int lembrado = Query->recNo();
     DatasetModel* model = cxGrid1->modelo();
-    std::unique_ptr<QProgressDialog> progresso;
-    auto mostrarProgresso = [&](const QString& texto, int total) {
-        if (!progresso) {
-            progresso = std::make_unique<QProgressDialog>(texto, QString(), 0, total, this);
-            progresso->setWindowModality(Qt::WindowModal);
-            progresso->setMinimumDuration(300);
-        }
-        progresso->setLabelText(texto);
-        progresso->setRange(0, total);
-    };
-    // The walk covers the whole result: read what the grid has not shown yet.
-    if (Query->canFetchMore()) {
-        mostrarProgresso(QStringLiteral("Lendo registros..."), 0);
-        while (Query->canFetchMore()) {
-            Query->fetchMore(kPassosSemProgresso);
-            progresso->setValue(0);
-        }
-    }
-    const int n = model->rowCount();
-    if (n > kPassosSemProgresso)
-        mostrarProgresso(QStringLiteral("Marcando registros..."), n);
+    // Marks changed so far, as they were: a cancelled walk puts them back.
+    std::vector<std::pair<int, QVariant>> antes;
     {
         // Row by row in the order shown; the grid repaints once at the end.
-        const QSignalBlocker quiet(Query);
-        data::Field& marcaCampo = Query->fieldAt(campoMarca_);
-        for (int r = 0; r < n; ++r) {
-            Query->setRecNo(model->linhaDados(r));
-            Query->edit();
-            qint64 v = 1;
-            if (marca == Marca::Nenhum)
-                v = 0;
-            else if (marca == Marca::Inverter)
-                v = marcaCampo.asInteger() != 0 ? 0 : 1;
-            marcaCampo.setValue(v);
-            Query->post();
-            if (progresso && r % 20000 == 0)
-                progresso->setValue(r);
+        const data::ControlsPause pausa(Query);
+        app::LongWork trabalho(this, QStringLiteral("Lendo registros..."));
+        try {
+            // The walk covers the whole result: read what the grid has not shown yet.
+            while (Query->canFetchMore()) {
+                Query->fetchMore(kPassosSemProgresso);
+                trabalho.step(0);
+            }
+            const int n = model->rowCount();
+            trabalho.setText(QStringLiteral("Marcando registros..."));
+            trabalho.setTotal(n);
+            data::Field& marcaCampo = Query->fieldAt(campoMarca_);
+            for (int r = 0; r < n; ++r) {
+                trabalho.step(r);
+                const int linha = model->linhaDados(r);
+                Query->setRecNo(linha);
+                const QVariant velho = marcaCampo.value();
+                qint64 v = 1;
+                if (marca == Marca::Nenhum)
+                    v = 0;
+                else if (marca == Marca::Inverter)
+                    v = marcaCampo.asInteger() != 0 ? 0 : 1;
+                if (!velho.isNull() && velho.toLongLong() == v)
+                    continue;
+                antes.emplace_back(linha, velho);
+                Query->edit();
+                marcaCampo.setValue(v);
+                Query->post();
+            }
+        } catch (const app::Cancelled&) {
+            for (auto it = antes.rbegin(); it != antes.rend(); ++it) {
+                Query->setRecNo(it->first);
+                Query->edit();
+                Query->fieldAt(campoMarca_).setValue(it->second);
+                Query->post();
+            }
         }
+        Query->setRecNo(lembrado);
     }
-    if (progresso)
-        progresso->setValue(n);
-    Query->setRecNo(lembrado);
-    emit model->dataChanged(model->index(0, 0), model->index(n - 1, model->columnCount() - 1));
+    if (model->rowCount() > 0)
+        emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
 }
 
 DatasetModel::Cores TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(int linhaDados) const {

@@ -92,6 +92,10 @@ void DatasetModel::fetchMore(const QModelIndex& parent) {
 }
 
 void DatasetModel::linhaAlterada(int linhaDados) {
+    if (linhaDados < 0 && rowCount() > 0) { // several rows
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
     const int r = linhaGrade(linhaDados);
     if (r >= 0)
         emit dataChanged(index(r, 0), index(r, columnCount() - 1));

@@ -83,6 +83,7 @@ public:
 
     void setSummaries(const QList<GridSummary>& summaries) {
         summaries_ = summaries;
+        expectTotals();
         recompute();
     }
     bool hasSummaries() const { return !summaries_.isEmpty(); }
@@ -208,12 +209,13 @@ private:
             disconnect(link);
         datasetLinks_.clear();
         dataset_ = source_ ? source_->dataset() : nullptr;
+        expectTotals();
         if (dataset_) {
             datasetLinks_ << connect(dataset_, &data::Dataset::dataChanged, this, [this] { reload(); });
             datasetLinks_ << connect(dataset_, &data::Dataset::rowsAppended, this, [this](int, int) { appendRows(); });
             datasetLinks_ << connect(dataset_, &data::Dataset::rowEdited, this, [this](int row) {
-                if (row < rows_)
-                    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+                if (rows_ > 0 && row < rows_) // -1: several rows
+                    emit dataChanged(index(std::max(row, 0), 0), index(row < 0 ? rows_ - 1 : row, columnCount() - 1));
                 recompute();
             });
         }
@@ -235,7 +237,6 @@ private:
             rows_ = now;
             endInsertRows();
         }
-        recompute();
     }
 
     void resolve() {
@@ -263,36 +264,38 @@ private:
         }
     }
 
+    std::vector<data::Aggregate> totalsWanted() const {
+        std::vector<data::Aggregate> wanted;
+        for (const GridSummary& s : summaries_)
+            wanted.push_back({s.field, s.kind == SummaryKind::Count ? data::AggregateKind::Count : data::AggregateKind::Sum});
+        return wanted;
+    }
+
+    // The data set works the totals out as it opens, before its rows.
+    void expectTotals() {
+        if (dataset_)
+            dataset_->expectAggregates(totalsWanted());
+    }
+
+    // Only when the data changes (opened, refreshed, a row edited): the
+    // totals come from the data set in one go, never from the rows shown.
     void recompute() {
         footer_.clear();
         if (summaries_.isEmpty() || !dataset_ || !dataset_->active()) {
             footerChanged();
             return;
         }
-        if (fetchingAll_)
-            return;
-        if (dataset_->canFetchMore()) {
-            // Counting needs every row.
-            fetchingAll_ = true;
-            app::Application::instance().guard([this] { dataset_->fetchAll(); });
-            fetchingAll_ = false;
-        }
-        for (const GridSummary& s : summaries_) {
-            const data::Field* f = dataset_->findField(s.field);
+        std::vector<double> totals;
+        app::Application::instance().guard([&] { totals = dataset_->aggregate(totalsWanted()); });
+        for (int i = 0; i < summaries_.size() && size_t(i) < totals.size(); ++i) {
+            const GridSummary& s = summaries_[i];
             int column = -1;
-            for (int i = 0; i < shown_.size(); ++i)
-                if (shown_[i].field.compare(s.field, Qt::CaseInsensitive) == 0)
-                    column = i;
-            if (!f || column < 0)
+            for (int c = 0; c < shown_.size(); ++c)
+                if (shown_[c].field.compare(s.field, Qt::CaseInsensitive) == 0)
+                    column = c;
+            if (!dataset_->findField(s.field) || column < 0)
                 continue;
-            double total = 0;
-            for (int r = 0; r < rows_; ++r) {
-                const QVariant v = dataset_->valueAt(r, f->index());
-                if (v.isNull())
-                    continue;
-                total += s.kind == SummaryKind::Count ? 1.0 : v.toDouble();
-            }
-            footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, total);
+            footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, totals[size_t(i)]);
         }
         footerChanged();
     }
@@ -318,7 +321,6 @@ private:
     DataGrid::CellStyler styler_;
     int rows_ = 0;
     int chunk_ = 256;
-    bool fetchingAll_ = false;
 };
 
 // ---- footer

@@ -12,11 +12,13 @@
 #include <data/dataset.h>
 #include <data/query.h>
 #include <report/data_cursor.h>
+#include <app/long_work.h>
 #include <report/report_template.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <deque>
@@ -414,6 +416,53 @@ TEST_F(ExportTest, PdfExportOfAReport) {
     EXPECT_EQ(texts(), QStringList{kOverwrite});
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.pdf"});
+}
+
+// A cancelled export (either kind) leaves no file and an old one as it was,
+// says nothing, and a grid over the rows hears of the walk once, at its end.
+TEST_F(ExportTest, ACancelledExportLeavesTheOldFileAlone) {
+    MemoryDataset d;
+    d.setColumns({"CODIGO", "NOME"}, {FieldType::Integer, FieldType::String});
+    for (int i = 0; i < 50; ++i)
+        d.addRow({i, QStringLiteral("linha %1").arg(i)});
+    d.open();
+    int moves = 0;
+    QObject::connect(&d, &talmo::data::Dataset::currentChanged, [&](int) { ++moves; });
+    const QString file = path("antigo.xlsx");
+    put(file, "conteúdo antigo");
+    qint64 cancelAt = 10;
+    qint64 furthest = -1;
+    talmo::app::LongWork::setStepHook([&](talmo::app::LongWork& work, qint64 done) {
+        furthest = std::max(furthest, done);
+        if (done == cancelAt)
+            work.cancel();
+    });
+    const auto unhook = qScopeGuard([] { talmo::app::LongWork::setStepHook({}); });
+    for (const bool automation : {false, true}) {
+        SCOPED_TRACE(automation ? "automation" : "writer");
+        messages.clear();
+        moves = 0;
+        furthest = -1;
+        answers = {talmo::app::mrYes}; // overwrite, when asked
+        if (automation)
+            window->exportar_excel(&d, file, 0);
+        else
+            window->exportar_excel2(&d, file);
+        EXPECT_EQ(furthest, cancelAt) << "stopped at the step it was cancelled";
+        EXPECT_EQ(contents(file), QByteArray("conteúdo antigo"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"antigo.xlsx"});
+        EXPECT_FALSE(texts().contains(kDone));
+        EXPECT_FALSE(texts().contains(kExported));
+        EXPECT_TRUE(failures.isEmpty());
+        EXPECT_EQ(moves, 1) << "observers hear of the walk once";
+    }
+    // Not cancelled: the export is whole, and the next one starts anew.
+    cancelAt = -1;
+    messages.clear();
+    answers = {talmo::app::mrNo};
+    window->exportar_excel2(&d, path("inteiro.xlsx"));
+    EXPECT_EQ(texts(), QStringList{kDone});
+    EXPECT_EQ(readWorkbook(path("inteiro.xlsx")).cell(0, 1, 50).text, "linha 49");
 }
 
 // A query on each engine: numbers stay numbers, texts stay texts, codes keep
