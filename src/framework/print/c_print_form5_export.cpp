@@ -223,7 +223,24 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& ca
     };
     if (!out.open(QIODevice::WriteOnly))
         throw failed();
-    if (!report::exportPdf(*ppRelatorio, &out))
+    // Laying out a long report: progress and a cancel button after a second.
+    app::LongWork work(this, QStringLiteral("Gerando o relatório..."));
+    report::PdfOptions options;
+    options.progress = [&work](int pages) {
+        try {
+            work.step(pages);
+            return true;
+        } catch (const app::Cancelled&) {
+            return false;
+        }
+    };
+    const bool written = report::exportPdf(*ppRelatorio, &out, options);
+    if (work.cancelled()) {
+        // The old file stays as it was.
+        out.cancelWriting();
+        return;
+    }
+    if (!written)
         throw Failure(QStringLiteral("Não foi possível gravar %1.").arg(caminho));
     if (!out.commit())
         throw failed();

@@ -54,8 +54,8 @@ void LongWork::show() {
 void LongWork::step(qint64 done) {
     if (const StepHook& hook = stepHook())
         hook(*this, done);
-    // The clock is read every few steps only.
-    if (!cancelled_ && (++calls_ & 63u) == 0) {
+    // Reading the clock costs tens of nanoseconds: fine per row.
+    if (!cancelled_) {
         const qint64 now = clock_.elapsed();
         if (now - lastPaint_ >= kPaintEveryMs && now >= kShowAfterMs) {
             lastPaint_ = now;

@@ -55,7 +55,6 @@ private:
     qint64 lastPaint_ = 0;
     std::unique_ptr<QProgressDialog> dialog_;
     bool cancelled_ = false;
-    unsigned calls_ = 0;
 };
 
 } // namespace talmo::app

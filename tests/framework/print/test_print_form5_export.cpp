@@ -416,6 +416,17 @@ TEST_F(ExportTest, PdfExportOfAReport) {
     EXPECT_EQ(texts(), QStringList{kOverwrite});
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.pdf"});
+
+    // Cancelled while laid out: no message, the old file as it was.
+    report.detail().setBeforePrint({});
+    talmo::app::LongWork::setStepHook([](talmo::app::LongWork& work, qint64) { work.cancel(); });
+    const auto unhook = qScopeGuard([] { talmo::app::LongWork::setStepHook({}); });
+    messages.clear();
+    answers = {talmo::app::mrYes};
+    window->exportar_pdf(&report, file);
+    EXPECT_EQ(texts(), QStringList{kOverwrite});
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.pdf"});
 }
 
 // A cancelled export (either kind) leaves no file and an old one as it was,
