@@ -163,10 +163,10 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         if (c.campo < 0 || c.marcacao)
             return {};
-    {
-        const data::Field& f = dataset_->fieldAt(c.campo);
-        return data::valueText(dataset_->valueAt(row, c.campo), f.dataType(), f.displayFormat());
-    }
+        {
+            const data::Field& f = dataset_->fieldAt(c.campo);
+            return data::valueText(dataset_->valueAt(row, c.campo), f.dataType(), f.displayFormat());
+        }
     case Qt::CheckStateRole:
         if (!c.marcacao || c.campo < 0)
             return {};
@@ -325,8 +325,8 @@ void SearchGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SearchGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        currentIndex().isValid() && model_->alternarMarca(currentIndex().row())) {
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && currentIndex().isValid() && model_->alternarMarca(currentIndex().row())) {
         event->accept();
         return;
     }

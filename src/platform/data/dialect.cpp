@@ -283,8 +283,7 @@ QStringList declaredTypes(Engine engine, const QSqlQuery& query) {
 }
 
 bool isStoredDateTime(const QString& text) {
-    static const QRegularExpression form(
-        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
     return (text.size() == 10 || text.size() >= 19) && form.match(text).hasMatch();
 }
 

@@ -166,11 +166,12 @@ std::vector<double> Query::serverAggregates(const std::vector<Aggregate>& wanted
         if (column.isEmpty())
             items << QStringLiteral("0");
         else
-            items << QStringLiteral("%1(%2)").arg(wanted[i].kind == AggregateKind::Count ? QStringLiteral("COUNT") : QStringLiteral("SUM"), column);
+            items << QStringLiteral("%1(%2)").arg(
+                wanted[i].kind == AggregateKind::Count ? QStringLiteral("COUNT") : QStringLiteral("SUM"), column);
     }
     // The inner statement on lines of its own: a trailing comment stays one.
-    QSqlQuery q = run(QStringLiteral("SELECT %1 FROM (\n%2\n) talmo_totais").arg(items.join(QStringLiteral(", ")), inner),
-                      true);
+    QSqlQuery q =
+        run(QStringLiteral("SELECT %1 FROM (\n%2\n) talmo_totais").arg(items.join(QStringLiteral(", ")), inner), true);
     std::vector<double> totals(wanted.size(), 0.0);
     if (q.next())
         for (size_t i = 0; i < wanted.size(); ++i)

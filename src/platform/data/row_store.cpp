@@ -218,8 +218,8 @@ void RowStore::read(Chunk& chunk) const {
         throw Failure(QStringLiteral("Não foi possível ler o arquivo temporário dos registros"));
     const QByteArray bytes = spill_->read(chunk.length);
     if (bytes.size() != chunk.length)
-        throw Failure(QStringLiteral("Não foi possível ler o arquivo temporário dos registros: %1")
-                          .arg(spill_->errorString()));
+        throw Failure(
+            QStringLiteral("Não foi possível ler o arquivo temporário dos registros: %1").arg(spill_->errorString()));
     QDataStream in(bytes);
     quint32 rows = 0;
     in >> rows;

@@ -267,7 +267,8 @@ private:
     std::vector<data::Aggregate> totalsWanted() const {
         std::vector<data::Aggregate> wanted;
         for (const GridSummary& s : summaries_)
-            wanted.push_back({s.field, s.kind == SummaryKind::Count ? data::AggregateKind::Count : data::AggregateKind::Sum});
+            wanted.push_back(
+                {s.field, s.kind == SummaryKind::Count ? data::AggregateKind::Count : data::AggregateKind::Sum});
         return wanted;
     }
 
@@ -472,8 +473,7 @@ bool DataGrid::viewportEvent(QEvent* event) {
     const QRect cell = visualRect(index);
     const bool cut = fontMetrics().horizontalAdvance(shown) > cell.width() - 2 * margin;
     if (!whole.isEmpty() && (cut || whole != shown))
-        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), viewport(),
-                           cell);
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), viewport(), cell);
     else
         QToolTip::hideText();
     return true;

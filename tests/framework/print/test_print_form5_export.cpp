@@ -544,9 +544,12 @@ TEST_P(ExportQueryTest, DeclaredDateColumnsAreDateCells) {
         int column, row;
         QString kind, text, format;
     } cells[] = {
-        {0, 1, "d", "2025-03-15T00:00:00", "dd/mm/yyyy"}, {1, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
-        {2, 1, "s", "Venda", "General"},                  {3, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
-        {0, 2, "", {}, "General"},                        {1, 2, "d", "1999-12-31T00:00:00", "dd/mm/yyyy"},
+        {0, 1, "d", "2025-03-15T00:00:00", "dd/mm/yyyy"},
+        {1, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
+        {2, 1, "s", "Venda", "General"},
+        {3, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
+        {0, 2, "", {}, "General"},
+        {1, 2, "d", "1999-12-31T00:00:00", "dd/mm/yyyy"},
     };
     for (const bool automation : {false, true}) {
         SCOPED_TRACE(automation ? "automation" : "writer");

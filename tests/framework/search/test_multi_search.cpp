@@ -39,7 +39,9 @@ protected:
         opt.displayAlignment = Qt::AlignCenter;
         return d->cxGrid1->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, d->cxGrid1);
     }
-    void clickTick(int gridRow) { QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, tickBox(gridRow).center()); }
+    void clickTick(int gridRow) {
+        QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, tickBox(gridRow).center());
+    }
     QStringList ticks() {
         QStringList out;
         for (int r = 0; r < d->Query->recordCount(); ++r)

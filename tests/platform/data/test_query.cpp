@@ -104,12 +104,9 @@ TEST_P(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
             FieldType type;
             QString text;
         } cases[] = {
-            {"dia", FieldType::DateTime, "15/03/2025"},
-            {"momento", FieldType::DateTime, "15/03/2025 14:30:00"},
-            {"preco", FieldType::Float, "3"},
-            {"qtd", FieldType::Integer, "7"},
-            {"nome", FieldType::String, "Ana"},
-            {"ultimo", FieldType::DateTime, "15/03/2025 14:30:00"},
+            {"dia", FieldType::DateTime, "15/03/2025"}, {"momento", FieldType::DateTime, "15/03/2025 14:30:00"},
+            {"preco", FieldType::Float, "3"},           {"qtd", FieldType::Integer, "7"},
+            {"nome", FieldType::String, "Ana"},         {"ultimo", FieldType::DateTime, "15/03/2025 14:30:00"},
         };
         for (const auto& c : cases) {
             const Field& f = q.field(QString::fromLatin1(c.field));
@@ -128,10 +125,11 @@ TEST_P(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
 // the server without reading the rows, cached edits counted.
 TEST_P(QueryTest, RowsPastTheMemoryBoundComeBackAndTotalsComeFromTheServer) {
     const int total = RowStore::kChunkRows * RowStore::kChunksInMemory + 3000;
-    exec(QStringLiteral("insert into item (id, nome, valor, data) with recursive s(n) as (select 1 union all select n + "
-                        "1 from s where n < %1) select n, case when n % 3 = 0 then null else 'n' || n end, n * 0.5, "
-                        "'2025-03-15 10:00:00' from s")
-             .arg(total));
+    exec(
+        QStringLiteral("insert into item (id, nome, valor, data) with recursive s(n) as (select 1 union all select n + "
+                       "1 from s where n < %1) select n, case when n % 3 = 0 then null else 'n' || n end, n * 0.5, "
+                       "'2025-03-15 10:00:00' from s")
+            .arg(total));
     Query q;
     q.setDatabaseName(QStringLiteral("test_alias"));
     q.setFetchOnDemand(true, 100);
@@ -160,11 +158,16 @@ TEST_P(QueryTest, RowsPastTheMemoryBoundComeBackAndTotalsComeFromTheServer) {
         q.setRecNo(row);
         EXPECT_EQ(q.field(QStringLiteral("id")).asInteger(), row + 1);
         EXPECT_EQ(q.field(QStringLiteral("nome")).isNull(), row != 2 && (row + 1) % 3 == 0);
-        EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), row == 2 ? QStringLiteral("novo") : (row + 1) % 3 == 0 ? QString() : QStringLiteral("n%1").arg(row + 1));
+        EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), row == 2 ? QStringLiteral("novo")
+                                                              : (row + 1) % 3 == 0
+                                                                  ? QString()
+                                                                  : QStringLiteral("n%1").arg(row + 1));
         EXPECT_DOUBLE_EQ(q.field(QStringLiteral("valor")).asFloat(), row == 2 ? 100.0 : (row + 1) * 0.5);
-        EXPECT_EQ(q.field(QStringLiteral("data")).value(), QVariant(QDateTime(QDate(2025, 3, 15), QTime(10, 0), Qt::UTC)));
+        EXPECT_EQ(q.field(QStringLiteral("data")).value(),
+                  QVariant(QDateTime(QDate(2025, 3, 15), QTime(10, 0), Qt::UTC)));
     }
-    EXPECT_EQ(q.valueAt(5, 1).metaType(), q.valueAt(RowStore::kChunkRows + 1, 1).metaType()) << "a typed null stays typed";
+    EXPECT_EQ(q.valueAt(5, 1).metaType(), q.valueAt(RowStore::kChunkRows + 1, 1).metaType())
+        << "a typed null stays typed";
     // Reopened: counted again, without the edits.
     q.close();
     q.open();
