@@ -19,13 +19,6 @@ namespace talmo::search {
 
 namespace {
 using Ampulheta = app::WaitCursor;
-
-const QStringList kComparacoes2{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-                                QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
-                                QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
-const QStringList kComparacoes5{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                                QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-                                QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 } // namespace
 
 bool regraUmaLinha(data::Dataset& dataset, const std::function<void()>& confirmar) {
@@ -56,13 +49,7 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->setDataset(Query);
 
-    auto* white = new QWidget(this);
-    Panel_ToolBar = white;
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    QPalette p = white->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    white->setPalette(p);
-    white->setAutoFillBackground(true);
+    Panel_ToolBar = faixaBarra();
     B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
     B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
     B_Tabela = botaoBarra(Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), [] {});
@@ -74,7 +61,7 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(variante5 ? kComparacoes5 : kComparacoes2);
+    ComboBox2->addItems(comparacoes(!variante5));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);

@@ -20,10 +20,6 @@ namespace talmo::search {
 namespace {
 using Ampulheta = app::WaitCursor;
 
-const QStringList kComparacoes{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                               QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-                               QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
-
 // Walks longer than this show their progress.
 constexpr int kPassosSemProgresso = 50000;
 } // namespace
@@ -38,12 +34,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     // A long result shows its first rows at once; the rest come as scrolled.
     Query->setFetchOnDemand(true);
 
-    Panel_ToolBar = new QWidget(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    QPalette p = Panel_ToolBar->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(p);
-    Panel_ToolBar->setAutoFillBackground(true);
+    Panel_ToolBar = faixaBarra();
     B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
     B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
     B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
@@ -67,7 +58,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(kComparacoes);
+    ComboBox2->addItems(comparacoes(false));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
@@ -263,10 +254,8 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
                     lista->append(Query->fieldAt(i).asString());
             } else {
                 const int resultado = pp.ResultField.toInt();
-                if (resultado < 0 || resultado >= Query->fieldCount())
-                    throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(resultado));
+                data::Field& valor = campoResultado(*Query, resultado, resultado);
                 data::Field& marca = Query->fieldAt(campoMarca_);
-                data::Field& valor = Query->fieldAt(resultado);
                 const QSignalBlocker quiet(Query);
                 for (; !Query->eof(); Query->next())
                     if (marca.asInteger() == 1)
