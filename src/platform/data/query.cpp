@@ -162,7 +162,7 @@ std::vector<double> Query::serverAggregates(const std::vector<Aggregate>& wanted
         inner.chop(1);
     QStringList items;
     for (size_t i = 0; i < wanted.size(); ++i) {
-        const QString column = columns.at(qsizetype(i));
+        const QString& column = columns.at(qsizetype(i));
         if (column.isEmpty())
             items << QStringLiteral("0");
         else
