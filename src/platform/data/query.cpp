@@ -190,7 +190,12 @@ std::optional<std::vector<double>> Query::storedAggregates(const std::vector<Agg
         const Field* f = findField(a.field);
         columns << (f ? columnReference(f->fieldName(), true) : QString());
     }
-    totals_ = serverAggregates(wanted, columns);
+    try {
+        totals_ = serverAggregates(wanted, columns);
+    } catch (const DatabaseError&) {
+        // A statement that cannot be wrapped (a PRAGMA): the rows are walked.
+        return std::nullopt;
+    }
     aggregated_ = wanted;
     return totals_;
 }
