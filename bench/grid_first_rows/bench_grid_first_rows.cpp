@@ -83,6 +83,7 @@ struct Result {
     double toEndCpuMs = 0;
     long rssAfterFirstKb = 0;
     long rssAtEndKb = 0;
+    long peakAtEndKb = 0;
     int rows = 0;
 };
 
@@ -124,6 +125,7 @@ Result run(bool onDemand) {
     r.toEndMs = double(clock.nsecsElapsed()) / 1e6;
     r.toEndCpuMs = cpuMs() - cpu;
     r.rssAtEndKb = currentRssKb();
+    r.peakAtEndKb = peakRssKb();
     r.rows = grid.model()->rowCount();
     return r;
 }
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
                     lazy.firstRowsCpuMs, lazy.rssAfterFirstKb);
         std::printf("on demand: scrolled to the end (%d rows) in %.1f s (%.1f s CPU), resident %ld KB\n", lazy.rows,
                     lazy.toEndMs / 1000.0, lazy.toEndCpuMs / 1000.0, lazy.rssAtEndKb);
+        // Before the whole read below, which holds every row by design.
+        std::printf("on demand: peak resident scrolled to the end %ld KB\n", lazy.peakAtEndKb);
         std::fflush(stdout);
         const Result whole = run(false);
         std::printf("read whole: first rows on screen in %.1f ms (%.1f ms CPU), resident %ld KB\n", whole.firstRowsMs,

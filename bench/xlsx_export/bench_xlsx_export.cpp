@@ -17,6 +17,7 @@
 #include "data/database.h"
 #include "data/query.h"
 #include "framework/print/c_print_form5.h"
+#include "grid/data_grid.h"
 
 #include <xlsxwriter.h>
 
@@ -274,6 +275,31 @@ int main(int argc, char** argv) {
         show("raw", raw);
         show("export", exported);
         std::printf("export / raw (rows per CPU second): %.2f\n", raw.cpu / exported.cpu);
+
+        // The first 100,000 rows exported from a query a visible grid shows:
+        // the walk pauses the grid, so it costs about what it does without one.
+        const int gridRows = std::min(rows, 100000);
+        data::Query shown;
+        shown.setDatabaseName(QStringLiteral("Bench_Base"));
+        shown.setSql(QStringLiteral("SELECT n1, n2, n3, n4, i1, i2, d1, d2, s1, s2 FROM bench_export ORDER BY i2 "
+                                    "LIMIT %1")
+                         .arg(gridRows));
+        shown.setFetchOnDemand(true);
+        data::DataSource source;
+        source.setDataset(&shown);
+        grid::DataGrid view;
+        view.resize(900, 500);
+        view.setDataSource(&source);
+        const QString gridFile = out + QStringLiteral("/grid.xlsx");
+        for (const bool visible : {false, true}) {
+            shown.close();
+            shown.open();
+            view.setVisible(visible);
+            QCoreApplication::processEvents();
+            const Run g = measure(gridFile, [&] { window->exportar_excel2(&shown, gridFile); });
+            std::printf("%d rows %s a visible grid: cpu %.2f s, wall %.2f s\n", gridRows,
+                        visible ? "with" : "without", g.cpu, g.seconds);
+        }
         delete window;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_xlsx_export: %s\n", e.what());

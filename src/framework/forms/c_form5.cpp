@@ -11,8 +11,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QToolButton>
 
 namespace talmo::framework {
@@ -76,16 +74,8 @@ void TF_Single_Form5::FormShow(QObject* Sender) { TF_Global_Form5::FormShow(Send
 void TF_Single_Form5::FormDestroy(QObject* Sender) { TF_Global_Form5::FormDestroy(Sender); }
 
 void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
-    if (Key != QChar(u'\r'))
-        return;
-    QWidget* active = focusWidget();
-    if (inComponentGrid(active) || app::enclosingWidget<QPlainTextEdit>(active)
-        || app::enclosingWidget<QTextEdit>(active))
-        return;
-    if (app::enterWalksGridRow(active))
-        return;
-    Key = QChar();
-    focusNextPrevChild(true);
+    if (enterMovesOn(focusWidget(), Key, inComponentGrid))
+        focusNextPrevChild(true);
 }
 
 void TF_Single_Form5::B_SairClick(QObject*) { close(); }
@@ -94,11 +84,8 @@ void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->click(); }
 
 void TF_Single_Form5::keyPressEvent(QKeyEvent* event) {
     // Esc closes through Sair1 only, and there is no default button.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->ignore();
-        return;
-    }
-    TF_Global_Form5::keyPressEvent(event);
+    if (!ignoreDialogKeys(event))
+        TF_Global_Form5::keyPressEvent(event);
 }
 
 void TF_Single_Form5::contextMenuEvent(QContextMenuEvent* event) { PopupMenu3->popup(event->globalPos()); }

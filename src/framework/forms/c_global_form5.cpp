@@ -5,21 +5,11 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace talmo::framework {
-
-namespace {
-void paintWhite(QWidget* w) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-} // namespace
 
 TF_Global_Form5::TF_Global_Form5(QWidget* parent)
     : QDialog(parent ? parent : app::Application::instance().ensureMainWindow()) {
@@ -27,9 +17,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent)
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(398, 210);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(baseWindowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::white);
     setPalette(pal);
@@ -80,11 +68,10 @@ TF_Global_Form5::~TF_Global_Form5() = default;
 QToolButton* TF_Global_Form5::addToolButton(const char* name, const QString& caption, const QString& hint,
                                             const QIcon& glyph, std::function<void(QObject*)> handler) {
     auto* b = new QToolButton(ToolBar1);
-    b->setObjectName(QLatin1String(name));
-    framework::styleToolbarButton(b, caption, hint, glyph, 10, font());
+    std::function<void()> onClick;
     if (handler)
-        connect(b, &QToolButton::clicked, this,
-                [b, handler = std::move(handler)] { app::Application::instance().guard([&] { handler(b); }); });
+        onClick = [b, handler = std::move(handler)] { handler(b); };
+    makeSpeedButton(b, name, caption, hint, glyph, 10, std::move(onClick));
     toolRow_->insertWidget(toolRow_->count() - 1, b);
     return b;
 }
@@ -106,10 +93,7 @@ void TF_Global_Form5::setClientWidget(QWidget* widget) {
 }
 
 void TF_Global_Form5::runCreateHandlers() {
-    if (created_)
-        return;
-    created_ = true;
-    app::Application::instance().guard([this] { FormCreate(this); });
+    showing_.create([this] { FormCreate(this); });
 }
 
 void TF_Global_Form5::runDestroyHandlers() {
@@ -126,15 +110,8 @@ void TF_Global_Form5::FormShow(QObject*) {}
 void TF_Global_Form5::FormDestroy(QObject*) {}
 
 void TF_Global_Form5::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        runCreateHandlers();
-        if (!centred_) {
-            centred_ = true;
-            if (QScreen* s = screen())
-                move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-        }
-        app::Application::instance().guard([this] { FormShow(this); });
-    }
+    showing_.shown(
+        this, event, [this] { FormCreate(this); }, [this] { FormShow(this); });
     QDialog::showEvent(event);
 }
 

@@ -8,6 +8,8 @@
 // positions on the window. Create windows through Application::createForm
 // (it runs FormCreate); a window shown without it runs FormCreate on first
 // show. Every handler runs inside the application's guard.
+#include <framework/print/base_window.h>
+
 #include <QDialog>
 #include <functional>
 
@@ -56,9 +58,8 @@ protected:
 private:
     QVBoxLayout* layout_ = nullptr;
     QHBoxLayout* toolRow_ = nullptr;
-    bool created_ = false;
+    WindowShowing showing_;
     bool destroyed_ = false;
-    bool centred_ = false;
 };
 
 } // namespace talmo::framework

@@ -40,8 +40,6 @@ TF_Print_Form5::ExportWindowRunner& exportWindowRunner() {
     return runner;
 }
 
-bool isMemo(QWidget* w) { return app::enclosingWidget<QPlainTextEdit>(w) || app::enclosingWidget<QTextEdit>(w); }
-
 } // namespace
 
 void TF_Print_Form5::setPreviewRunner(PreviewRunner runner) { previewRunner() = std::move(runner); }
@@ -66,16 +64,11 @@ TF_Print_Form5::~TF_Print_Form5() {
 QToolButton* TF_Print_Form5::makeButton(const char* name, const QString& caption, const QString& hint,
                                         ToolbarGlyph glyph) {
     auto* b = new ToolbarButton(ToolBar1);
-    b->setObjectName(QLatin1String(name));
-    styleToolbarButton(b, caption, hint, toolbarGlyph(glyph), ToolbarButton::kGlyphSize, font());
-    connect(b, &QToolButton::clicked, this, [this, b] {
-        app::Application::instance().guard([&] {
-            const ClickHandler handler = boundClick(b);
-            if (handler)
-                handler(b);
-        });
+    // The handler bound when clicked: FormCreate rebinds B_Visualiza and B_Imprime.
+    return makeSpeedButton(b, name, caption, hint, toolbarGlyph(glyph), ToolbarButton::kGlyphSize, [this, b] {
+        if (const ClickHandler handler = boundClick(b))
+            handler(b);
     });
-    return b;
 }
 
 void TF_Print_Form5::buildLayout() {
@@ -83,25 +76,17 @@ void TF_Print_Form5::buildLayout() {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setFixedSize(481, 199);
-    QFont f(QStringLiteral("MS Sans Serif"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(baseWindowFont());
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, Qt::black);
     setPalette(pal);
 
-    auto white = [](QWidget* w) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::Window, Qt::white);
-        w->setPalette(p);
-        w->setAutoFillBackground(true);
-    };
     Panel_ToolBar = new QWidget(this);
     Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    white(Panel_ToolBar);
+    paintWhite(Panel_ToolBar);
     Panel_TopToolBar = new QWidget(Panel_ToolBar);
     Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    white(Panel_TopToolBar);
+    paintWhite(Panel_TopToolBar);
     ToolBar1 = new QWidget(Panel_ToolBar);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     auto* row = new QHBoxLayout(ToolBar1);
@@ -210,10 +195,7 @@ TF_Print_Form5::ClickHandler TF_Print_Form5::boundClick(QAbstractButton* button)
 }
 
 void TF_Print_Form5::runCreateHandlers() {
-    if (created_)
-        return;
-    created_ = true;
-    app::Application::instance().guard([this] { FormCreate(this); });
+    showing_.create([this] { FormCreate(this); });
 }
 
 // --- handlers -----------------------------------------------------------------
@@ -230,15 +212,8 @@ void TF_Print_Form5::FormCreate(QObject*) {
 void TF_Print_Form5::FormShow(QObject*) {}
 
 void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
-    if (Key != QChar(u'\r'))
-        return;
-    QWidget* active = focusWidget();
-    if (app::enterWalksGridRow(active))
-        return;
-    if (isMemo(active))
-        return; // a new line
-    Key = QChar();
-    focusNextPrevChild(true);
+    if (enterMovesOn(focusWidget(), Key))
+        focusNextPrevChild(true);
 }
 
 void TF_Print_Form5::B_VisualizaClick(QObject*) {}
@@ -309,17 +284,11 @@ void TF_Print_Form5::exportar_relatorio(data::Dataset* Q_Registro, report::Repor
 // --- events -------------------------------------------------------------------------
 
 void TF_Print_Form5::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        runCreateHandlers();
-        if (!centred_) {
-            centred_ = true;
-            if (QScreen* s = screen())
-                move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
-        }
-        app::Application::instance().guard([this] { FormShow(this); });
-        // The control that has the focus shows it from the start, as after a Tab.
+    showing_.shown(
+        this, event, [this] { FormCreate(this); }, [this] { FormShow(this); });
+    // The control that has the focus shows it from the start, as after a Tab.
+    if (!event->spontaneous())
         setAttribute(Qt::WA_KeyboardFocusChange);
-    }
     QDialog::showEvent(event);
 }
 
@@ -330,11 +299,8 @@ void TF_Print_Form5::resizeEvent(QResizeEvent* event) {
 
 void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
     // No Esc-closes and no default button here: descendants decide.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->ignore();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!ignoreDialogKeys(event))
+        QDialog::keyPressEvent(event);
 }
 
 bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {

@@ -11,6 +11,7 @@
 // bound to B_Visualiza and B_Imprime when FormCreate runs is what the guard
 // forwards to. Create windows through Application::createForm (it runs
 // FormCreate); a window shown without it runs FormCreate on first show.
+#include "base_window.h"
 #include "spreadsheet_automation.h"
 #include "toolbar_glyphs.h"
 
@@ -179,8 +180,7 @@ private:
     QUrl DocOpenOffice;
 
     std::map<QAbstractButton*, ClickHandler> clicks_;
-    bool created_ = false;
-    bool centred_ = false;
+    WindowShowing showing_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintDialog> printDialog_;
 };

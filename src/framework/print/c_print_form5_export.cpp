@@ -4,6 +4,7 @@
 #include "c_print_form5.h"
 #include "spreadsheet_automation.h"
 
+#include <app/long_work.h>
 #include <data/dataset.h>
 #include <report/report_devices.h>
 #include <xlsx/spreadsheet_writer.h>
@@ -35,30 +36,10 @@ bool mayOverwrite(const QString& path) {
 // Decimals of the amounts in a saved workbook, as the reports print them.
 constexpr int kAmountDecimals = 2;
 
-// A field's text under the module's settings: numbers with its decimal
-// separator and no grouping, dates in its short date format (with the time
-// when there is one).
-QString fieldText(const data::Field& f) {
-    if (f.isNull())
-        return {};
-    const app::FormatSettings& formats = app::Application::instance().formatSettings();
-    switch (f.dataType()) {
-    case data::FieldType::Float: {
-        QString text = QString::number(f.asFloat(), 'g', 15);
-        text.replace(u'.', formats.decimalSeparator);
-        return text;
-    }
-    case data::FieldType::DateTime: {
-        const QDateTime dt = f.asDateTime();
-        QString text = dt.date().toString(formats.qtDatePattern());
-        if (dt.time() != QTime(0, 0))
-            text += dt.time().toString(QStringLiteral(" HH:mm:ss"));
-        return text;
-    }
-    default:
-        return f.asString();
-    }
-}
+const QString kExporting = QStringLiteral("Exportando registros...");
+
+// The rows to walk when known (an open statement may hold more than were read).
+qint64 exportSteps(const data::Dataset* d) { return d->canFetchMore() ? 0 : d->recordCount(); }
 
 // A number as the module writes it: sign, digits, its decimal separator,
 // an exponent; no grouping.
@@ -113,13 +94,17 @@ void TF_Print_Form5::exportar_excel(data::Dataset* Q_Registro, const QString& ca
     // still goes to a workbook of its own.
     excel->addWorkbook();
     const int columns = NumeroTotalColunas == 0 ? Q_Registro->fieldCount() : NumeroTotalColunas;
-    Q_Registro->first();
     int col = 1;
     int row = 1;
     setCursor(Qt::BusyCursor);
-    {
+    try {
         const auto restore = qScopeGuard([this] { unsetCursor(); });
+        // No grid showing the rows follows the walk.
+        const data::ControlsPause pause(Q_Registro);
+        app::LongWork work(this, kExporting, exportSteps(Q_Registro));
+        Q_Registro->first();
         while (!Q_Registro->eof()) {
+            work.step(row - 1);
             for (col = 1; col <= columns; ++col) {
                 const data::Field& f = Q_Registro->fieldAt(col - 1);
                 if (row == 1) {
@@ -128,7 +113,7 @@ void TF_Print_Form5::exportar_excel(data::Dataset* Q_Registro, const QString& ca
                         excel->setColumnWidth(col, n + 3);
                     excel->setText(1, col, f.displayName());
                 }
-                const QString text = fieldText(f);
+                const QString text = f.asString();
                 if (!f.isNull()) {
                     const int n = int(text.size());
                     if (excel->columnWidth(col) < n)
@@ -151,6 +136,10 @@ void TF_Print_Form5::exportar_excel(data::Dataset* Q_Registro, const QString& ca
             col = 1;
             ++row;
         }
+    } catch (const app::Cancelled&) {
+        // Nothing written: an old file of that name stays as it was.
+        excel->quit();
+        return;
     }
     excel->saveAs(arquivo);
     excel->quit();
@@ -158,17 +147,21 @@ void TF_Print_Form5::exportar_excel(data::Dataset* Q_Registro, const QString& ca
 }
 
 void TF_Print_Form5::exportar_excel2(data::Dataset* Q_Registro, const QString& caminho) {
-    try {
+    // The walk, in a scope of its own: the grid pauses only while it runs.
+    const auto write = [&] {
         XLS->clearSheet(0);
         XLS->setFileName(caminho);
         XLS->addSheet();
         XLS->setSheetName(0, QStringLiteral("Relatório"));
+        const data::ControlsPause pause(Q_Registro);
+        app::LongWork work(this, kExporting, exportSteps(Q_Registro));
         Q_Registro->first();
         const int fields = Q_Registro->fieldCount();
         for (int i = 0; i < fields; ++i)
             XLS->writeText(0, i, 0, Q_Registro->fieldAt(i).displayName());
         int r = 1;
         while (!Q_Registro->eof()) {
+            work.step(r - 1);
             for (int i = 0; i < fields; ++i) {
                 const data::Field& f = Q_Registro->fieldAt(i);
                 // A null is a blank cell, whatever the type.
@@ -193,17 +186,28 @@ void TF_Print_Form5::exportar_excel2(data::Dataset* Q_Registro, const QString& c
             ++r;
         }
         XLS->save();
-        if (app::Application::instance().messageBox(
-                QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
-                QStringLiteral(".:: Processo Concluído ::."), app::MessageType::Confirmation, app::mbYes | app::mbNo)
-            == app::mrYes)
-            AbrirPlanilha(XLS->fileName(), QString());
+        return r;
+    };
+    bool saved = false;
+    try {
+        saved = write() > 0;
+    } catch (const app::Cancelled&) {
+        // Nothing written: an old file of that name stays as it was.
+        XLS->discard();
+        return;
     } catch (...) {
         // The next export starts a workbook of its own.
         XLS->discard();
         app::Application::instance().messageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta "
                                                                "instalado o programa: Office ou OpenOffice."),
                                                 app::MessageType::Information, app::mbOK);
+    }
+    if (saved) {
+        if (app::Application::instance().messageBox(
+                QStringLiteral("Exportação concluída! \nDeseja visualizar a planilha?"),
+                QStringLiteral(".:: Processo Concluído ::."), app::MessageType::Confirmation, app::mbYes | app::mbNo)
+            == app::mrYes)
+            AbrirPlanilha(XLS->fileName(), QString());
     }
 }
 
@@ -219,7 +223,24 @@ void TF_Print_Form5::exportar_pdf(report::Report* ppRelatorio, const QString& ca
     };
     if (!out.open(QIODevice::WriteOnly))
         throw failed();
-    if (!report::exportPdf(*ppRelatorio, &out))
+    // Laying out a long report: progress and a cancel button after a second.
+    app::LongWork work(this, QStringLiteral("Gerando o relatório..."));
+    report::PdfOptions options;
+    options.progress = [&work](int pages) {
+        try {
+            work.step(pages);
+            return true;
+        } catch (const app::Cancelled&) {
+            return false;
+        }
+    };
+    const bool written = report::exportPdf(*ppRelatorio, &out, options);
+    if (work.cancelled()) {
+        // The old file stays as it was.
+        out.cancelWriting();
+        return;
+    }
+    if (!written)
         throw Failure(QStringLiteral("Não foi possível gravar %1.").arg(caminho));
     if (!out.commit())
         throw failed();

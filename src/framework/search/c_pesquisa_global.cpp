@@ -18,15 +18,6 @@ namespace talmo::search {
 
 namespace {
 using Ampulheta = app::WaitCursor;
-
-QWidget* faixaBranca(QWidget* parent) {
-    auto* w = new QWidget(parent);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-    return w;
-}
 } // namespace
 
 void OrdenarPorTitulo(grid::DataGrid* grid, int coluna) {
@@ -70,8 +61,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : SearchDialog(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    Panel_ToolBar = faixaBranca(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar = faixaBarra();
     auto* bar = new QHBoxLayout(Panel_ToolBar);
     bar->setContentsMargins(2, 3, 2, 3);
     bar->setSpacing(0);
@@ -164,9 +154,7 @@ QVariant TF_PesquisaGlobal::Open() {
     if (exec() != QDialog::Accepted)
         return {};
     const int n = Query->fieldCount();
-    if (ResultField < 1 || ResultField > n)
-        throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(ResultField));
-    const QVariant result = Query->fieldAt(ResultField - 1).value();
+    const QVariant result = campoResultado(*Query, ResultField - 1, ResultField).value();
     Results.clear();
     for (int i = 0; i < n; ++i)
         Results << Query->fieldAt(i).value();

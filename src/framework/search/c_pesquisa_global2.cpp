@@ -19,13 +19,6 @@ namespace talmo::search {
 
 namespace {
 using Ampulheta = app::WaitCursor;
-
-const QStringList kComparacoes2{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-                                QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
-                                QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
-const QStringList kComparacoes5{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                                QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-                                QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 } // namespace
 
 bool regraUmaLinha(data::Dataset& dataset, const std::function<void()>& confirmar) {
@@ -46,7 +39,7 @@ bool regraUmaLinha(data::Dataset& dataset, const std::function<void()>& confirma
     return true;
 }
 
-TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : SearchDialog(parent), variante5_(variante5) {
+TF_PesquisaPalavra::TF_PesquisaPalavra(const Textos& textos, QWidget* parent) : SearchDialog(parent) {
     Query = new data::Query(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->setDatabaseName(QStringLiteral("Data_Base"));
@@ -56,13 +49,7 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     DataSource1->setObjectName(QStringLiteral("DataSource1"));
     DataSource1->setDataset(Query);
 
-    auto* white = new QWidget(this);
-    Panel_ToolBar = white;
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    QPalette p = white->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    white->setPalette(p);
-    white->setAutoFillBackground(true);
+    Panel_ToolBar = faixaBarra();
     B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
     B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
     B_Tabela = botaoBarra(Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), [] {});
@@ -74,7 +61,7 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(variante5 ? kComparacoes5 : kComparacoes2);
+    ComboBox2->addItems(comparacoes(textos.contendoPrimeiro));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
@@ -88,14 +75,14 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(bool variante5, QWidget* parent) : Search
     connect(DBGrid1, &grid::DataGrid::titleClicked, this,
             [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
 
-    Pesquisar1 = acao(PopupMenu1, "Pesquisar1", variante5 ? QStringLiteral("&Localizar") : QStringLiteral("&Pesquisar"),
-                      QKeySequence(Qt::Key_F3), [this] { Pesquisar1Click(); });
+    Pesquisar1 =
+        acao(PopupMenu1, "Pesquisar1", textos.pesquisar1, QKeySequence(Qt::Key_F3), [this] { Pesquisar1Click(); });
     PopupMenu1->addSeparator();
     OK1 = acao(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return), [this] { OK1Click(); });
     Cancela1 = acao(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
                     [this] { Cancela1Click(); });
-    Localizar1 = acao(PopupMenu2, "Localizar1", variante5 ? QStringLiteral("Localizar") : QStringLiteral("&Localizar"),
-                      QKeySequence(Qt::Key_Return), [this] { Localizar1Click(); });
+    Localizar1 =
+        acao(PopupMenu2, "Localizar1", textos.localizar1, QKeySequence(Qt::Key_Return), [this] { Localizar1Click(); });
     usaMenu1(DBGrid1);
 }
 
@@ -120,22 +107,13 @@ QVariant TF_PesquisaPalavra::abrir(const QString& SQL, qint32 resultField, qint3
         ComboBox1->setCurrentIndex(DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
         ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count() ? DefaultOperator - 1
                                                                                                  : -1);
-        if (variante5_) {
-            int rowid = -1;
-            for (int i = 0; i < ComboBox1->count(); ++i)
-                if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID"))
-                    rowid = i;
-            if (rowid >= 0)
-                ComboBox1->removeItem(rowid);
-        }
+        ajustarCampos();
     }
     Tag = palavra ? 1 : 0;
 
     if (exec() != QDialog::Accepted)
         return {};
-    if (resultField < 1 || resultField > Query->fieldCount())
-        throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(resultField));
-    return Query->fieldAt(resultField - 1).value();
+    return campoResultado(*Query, resultField - 1, resultField).value();
 }
 
 void TF_PesquisaPalavra::filtrar() {
@@ -174,7 +152,8 @@ void TF_PesquisaPalavra::DBGrid1TitleClick(int coluna) {
 
 // ---- TF_PesquisaGlobal2
 
-TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent) : TF_PesquisaPalavra(false, parent) {
+TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
+    : TF_PesquisaPalavra({QStringLiteral("&Pesquisar"), QStringLiteral("&Localizar"), true}, parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     resize(705, 440);
     auto* bar = new QHBoxLayout(Panel_ToolBar);
@@ -236,7 +215,8 @@ void TF_PesquisaGlobal2::FormShow() {
 
 // ---- TF_PesquisaGlobal5
 
-TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_PesquisaPalavra(true, parent) {
+TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
+    : TF_PesquisaPalavra({QStringLiteral("&Localizar"), QStringLiteral("Localizar"), false}, parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     resize(540, 438);
     B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
@@ -310,6 +290,15 @@ void TF_PesquisaGlobal5::FormShow() {
     } else {
         DBGrid1->setFocus();
     }
+}
+
+void TF_PesquisaGlobal5::ajustarCampos() {
+    int rowid = -1;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        if (ComboBox1->itemText(i).toUpper() == QLatin1String("ROWID"))
+            rowid = i;
+    if (rowid >= 0)
+        ComboBox1->removeItem(rowid);
 }
 
 } // namespace talmo::search

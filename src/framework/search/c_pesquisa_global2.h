@@ -69,7 +69,15 @@ public:
     QAction* Localizar1 = nullptr;
 
 protected:
-    TF_PesquisaPalavra(bool variante5, QWidget* parent);
+    // What each dialog names its own way.
+    struct Textos {
+        QString pesquisar1;    // the window menu's search item
+        QString localizar1;    // the text box menu's search item
+        bool contendoPrimeiro; // the order of the comparisons
+    };
+    TF_PesquisaPalavra(const Textos& textos, QWidget* parent);
+    // The field list of the filter line, once filled from the statement.
+    virtual void ajustarCampos() {}
     // The search button's handler of each dialog.
     virtual void pesquisar() = 0;
     // Open's common steps; orderField is used only when not empty.
@@ -78,9 +86,6 @@ protected:
     // Steps 1 to 6 of the search: one filter line from the panel, reopened.
     void filtrar();
     virtual void mostrarBotaoPesquisa(bool visivel) = 0;
-
-private:
-    bool variante5_;
 };
 
 class TF_PesquisaGlobal2 : public TF_PesquisaPalavra {
@@ -116,6 +121,8 @@ public:
 protected:
     void pesquisar() override { B_LocalizaClick(); }
     void mostrarBotaoPesquisa(bool visivel) override;
+    // The row identifier is no field to search by.
+    void ajustarCampos() override;
 };
 
 // The one-row rule: a result of exactly one row is confirmed; with two or

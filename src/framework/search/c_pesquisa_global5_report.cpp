@@ -1,6 +1,7 @@
 #include "c_pesquisa_global5_report.h"
 
 #include <app/application.h>
+#include <app/long_work.h>
 #include <app/wait_cursor.h>
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressDialog>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QSignalBlocker>
@@ -19,10 +19,6 @@ namespace talmo::search {
 
 namespace {
 using Ampulheta = app::WaitCursor;
-
-const QStringList kComparacoes{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                               QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-                               QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
 
 // Walks longer than this show their progress.
 constexpr int kPassosSemProgresso = 50000;
@@ -38,12 +34,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     // A long result shows its first rows at once; the rest come as scrolled.
     Query->setFetchOnDemand(true);
 
-    Panel_ToolBar = new QWidget(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    QPalette p = Panel_ToolBar->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    Panel_ToolBar->setPalette(p);
-    Panel_ToolBar->setAutoFillBackground(true);
+    Panel_ToolBar = faixaBarra();
     B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
     B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
     B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
@@ -67,7 +58,7 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(kComparacoes);
+    ComboBox2->addItems(comparacoes(false));
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
@@ -263,10 +254,8 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
                     lista->append(Query->fieldAt(i).asString());
             } else {
                 const int resultado = pp.ResultField.toInt();
-                if (resultado < 0 || resultado >= Query->fieldCount())
-                    throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(resultado));
+                data::Field& valor = campoResultado(*Query, resultado, resultado);
                 data::Field& marca = Query->fieldAt(campoMarca_);
-                data::Field& valor = Query->fieldAt(resultado);
                 const QSignalBlocker quiet(Query);
                 for (; !Query->eof(); Query->next())
                     if (marca.asInteger() == 1)
@@ -374,49 +363,51 @@ void TF_PesquisaGlobal5Report::marcar(Marca marca) {
         return;
     const int lembrado = Query->recNo();
     DatasetModel* model = cxGrid1->modelo();
-    std::unique_ptr<QProgressDialog> progresso;
-    auto mostrarProgresso = [&](const QString& texto, int total) {
-        if (!progresso) {
-            progresso = std::make_unique<QProgressDialog>(texto, QString(), 0, total, this);
-            progresso->setWindowModality(Qt::WindowModal);
-            progresso->setMinimumDuration(300);
-        }
-        progresso->setLabelText(texto);
-        progresso->setRange(0, total);
-    };
-    // The walk covers the whole result: read what the grid has not shown yet.
-    if (Query->canFetchMore()) {
-        mostrarProgresso(QStringLiteral("Lendo registros..."), 0);
-        while (Query->canFetchMore()) {
-            Query->fetchMore(kPassosSemProgresso);
-            progresso->setValue(0);
-        }
-    }
-    const int n = model->rowCount();
-    if (n > kPassosSemProgresso)
-        mostrarProgresso(QStringLiteral("Marcando registros..."), n);
+    // Marks changed so far, as they were: a cancelled walk puts them back.
+    std::vector<std::pair<int, QVariant>> antes;
     {
         // Row by row in the order shown; the grid repaints once at the end.
-        const QSignalBlocker quiet(Query);
-        data::Field& marcaCampo = Query->fieldAt(campoMarca_);
-        for (int r = 0; r < n; ++r) {
-            Query->setRecNo(model->linhaDados(r));
-            Query->edit();
-            qint64 v = 1;
-            if (marca == Marca::Nenhum)
-                v = 0;
-            else if (marca == Marca::Inverter)
-                v = marcaCampo.asInteger() != 0 ? 0 : 1;
-            marcaCampo.setValue(v);
-            Query->post();
-            if (progresso && r % 20000 == 0)
-                progresso->setValue(r);
+        const data::ControlsPause pausa(Query);
+        app::LongWork trabalho(this, QStringLiteral("Lendo registros..."));
+        try {
+            // The walk covers the whole result: read what the grid has not shown yet.
+            while (Query->canFetchMore()) {
+                Query->fetchMore(kPassosSemProgresso);
+                trabalho.step(0);
+            }
+            const int n = model->rowCount();
+            trabalho.setText(QStringLiteral("Marcando registros..."));
+            trabalho.setTotal(n);
+            data::Field& marcaCampo = Query->fieldAt(campoMarca_);
+            for (int r = 0; r < n; ++r) {
+                trabalho.step(r);
+                const int linha = model->linhaDados(r);
+                Query->setRecNo(linha);
+                const QVariant velho = marcaCampo.value();
+                qint64 v = 1;
+                if (marca == Marca::Nenhum)
+                    v = 0;
+                else if (marca == Marca::Inverter)
+                    v = marcaCampo.asInteger() != 0 ? 0 : 1;
+                if (!velho.isNull() && velho.toLongLong() == v)
+                    continue;
+                antes.emplace_back(linha, velho);
+                Query->edit();
+                marcaCampo.setValue(v);
+                Query->post();
+            }
+        } catch (const app::Cancelled&) {
+            for (auto it = antes.rbegin(); it != antes.rend(); ++it) {
+                Query->setRecNo(it->first);
+                Query->edit();
+                Query->fieldAt(campoMarca_).setValue(it->second);
+                Query->post();
+            }
         }
+        Query->setRecNo(lembrado);
     }
-    if (progresso)
-        progresso->setValue(n);
-    Query->setRecNo(lembrado);
-    emit model->dataChanged(model->index(0, 0), model->index(n - 1, model->columnCount() - 1));
+    if (model->rowCount() > 0)
+        emit model->dataChanged(model->index(0, 0), model->index(model->rowCount() - 1, model->columnCount() - 1));
 }
 
 DatasetModel::Cores TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(int linhaDados) const {

@@ -1,5 +1,7 @@
 #include "search_dialog.h"
 
+#include <data/dataset.h>
+
 #include <app/application.h>
 #include <app/key_preview.h>
 
@@ -54,6 +56,22 @@ void SearchDialog::concluir(int result) {
             this, [this, result] { done(result); }, Qt::QueuedConnection);
     else
         done(result);
+}
+
+QWidget* SearchDialog::faixaBarra() {
+    auto* w = new QWidget(this);
+    w->setObjectName(QStringLiteral("Panel_ToolBar"));
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+data::Field& SearchDialog::campoResultado(data::Dataset& dataset, int indice, int mostrado) {
+    if (indice < 0 || indice >= dataset.fieldCount())
+        throw Failure(QStringLiteral("Campo de resultado fora da lista: %1").arg(mostrado));
+    return dataset.fieldAt(indice);
 }
 
 QToolButton* SearchDialog::botaoBarra(QWidget* bar, const char* name, const QString& caption,

@@ -16,6 +16,11 @@ class QMenu;
 class QRadioButton;
 class QToolButton;
 
+namespace talmo::data {
+class Dataset;
+class Field;
+} // namespace talmo::data
+
 namespace talmo::search {
 
 class SearchDialog : public QDialog {
@@ -34,6 +39,11 @@ protected:
     // for the modal loop to start (closing before it would leave it running).
     void concluir(int result);
 
+    // The white tool bar band (Panel_ToolBar) of every search dialog.
+    QWidget* faixaBarra();
+    // The field ResultField names (`indice` counted from 0; `mostrado` as the
+    // caller numbered it, for the message). Throws when it is out of the list.
+    static data::Field& campoResultado(data::Dataset& dataset, int indice, int mostrado);
     // A flat tool bar button with a bold navy caption.
     QToolButton* botaoBarra(QWidget* bar, const char* name, const QString& caption,
                             const std::function<void()>& handler);

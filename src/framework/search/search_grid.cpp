@@ -1,6 +1,7 @@
 #include "search_grid.h"
 
 #include <app/application.h>
+#include <data/value_text.h>
 
 #include <QDateTime>
 #include <QHeaderView>
@@ -12,20 +13,7 @@
 
 namespace talmo::search {
 
-QString textoValor(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-        return QString::number(v.toDouble(), 'g', 15);
-    case QMetaType::QDateTime:
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    default:
-        return v.toString();
-    }
-}
+QString textoValor(const QVariant& v) { return data::valueText(v); }
 
 // ---- DatasetModel
 
@@ -104,6 +92,10 @@ void DatasetModel::fetchMore(const QModelIndex& parent) {
 }
 
 void DatasetModel::linhaAlterada(int linhaDados) {
+    if (linhaDados < 0 && rowCount() > 0) { // several rows
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        return;
+    }
     const int r = linhaGrade(linhaDados);
     if (r >= 0)
         emit dataChanged(index(r, 0), index(r, columnCount() - 1));
@@ -171,7 +163,10 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         if (c.campo < 0 || c.marcacao)
             return {};
-        return textoValor(dataset_->valueAt(row, c.campo));
+        {
+            const data::Field& f = dataset_->fieldAt(c.campo);
+            return data::valueText(dataset_->valueAt(row, c.campo), f.dataType(), f.displayFormat());
+        }
     case Qt::CheckStateRole:
         if (!c.marcacao || c.campo < 0)
             return {};
@@ -330,8 +325,8 @@ void SearchGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void SearchGrid::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-        currentIndex().isValid() && model_->alternarMarca(currentIndex().row())) {
+    if (event->key() == Qt::Key_Space && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && currentIndex().isValid() && model_->alternarMarca(currentIndex().row())) {
         event->accept();
         return;
     }

@@ -57,6 +57,16 @@ QString quoteLiteral(const QString& value) {
     return QStringLiteral("('") + parts.join(QStringLiteral("' || chr(92) || '")) + QStringLiteral("')");
 }
 
+const QStringList& comparacoes(bool contendoPrimeiro) {
+    static const QStringList relacoes{QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
+                                      QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
+    static const QStringList contendo =
+        QStringList{QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado")} + relacoes;
+    static const QStringList iniciado =
+        QStringList{QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo")} + relacoes;
+    return contendoPrimeiro ? contendo : iniciado;
+}
+
 QString padraoPesquisa(const QString& text, ModoPesquisa modo) {
     const QString t = trimControl(text.toUpper());
     switch (modo) {

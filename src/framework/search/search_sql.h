@@ -32,6 +32,11 @@ QString quoteLiteral(const QString& value);
 // SQLite has none); '%' and '_' stay wildcards.
 inline constexpr char16_t kEscapeLike = u'!';
 
+// The comparisons of the filter line's drop-down list, in the dialog's
+// order: the word-search dialog's first kind starts with "Contendo", the
+// others with "Iniciado".
+const QStringList& comparacoes(bool contendoPrimeiro);
+
 // Mode of the simple dialog's pattern.
 enum class ModoPesquisa { Conteudo, IniciadoPor, FinalizadoPor };
 

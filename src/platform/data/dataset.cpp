@@ -1,6 +1,9 @@
 #include "dataset.h"
 
+#include "value_text.h"
+
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 namespace talmo::data {
@@ -21,20 +24,7 @@ QVariant Field::value() const { return owner_->currentValue(index_); }
 
 bool Field::isNull() const { return owner_->currentValue(index_).isNull(); }
 
-QString Field::asString() const {
-    const QVariant& v = owner_->currentValue(index_);
-    if (v.isNull())
-        return {};
-    if (v.metaType().id() == QMetaType::Double) {
-        // Whole numbers without ".0", others in the shortest exact form.
-        return QString::number(v.toDouble(), 'g', 15);
-    }
-    if (v.metaType().id() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    if (v.metaType().id() == QMetaType::QDate)
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    return v.toString();
-}
+QString Field::asString() const { return valueText(owner_->currentValue(index_), type_, displayFormat_); }
 
 double Field::asFloat() const {
     const QVariant& v = owner_->currentValue(index_);
@@ -86,14 +76,16 @@ void Dataset::open() {
         return;
     fields_.clear();
     rows_.clear();
+    originals_.clear();
     passed_ = 0;
     doOpen();
     state_ = DatasetState::Browse;
     current_ = 0;
+    rows_.keep(0);
     bof_ = true;
     eof_ = rows_.empty();
-    emit dataChanged();
-    emit currentChanged(recNo());
+    notifyData();
+    notifyCurrent();
 }
 
 void Dataset::close() {
@@ -104,10 +96,12 @@ void Dataset::close() {
     rows_.clear();
     fields_.clear();
     editBuffer_.clear();
+    originals_.clear();
     current_ = 0;
+    rows_.keep(0);
     passed_ = 0;
     bof_ = eof_ = true;
-    emit dataChanged();
+    notifyData();
 }
 
 void Dataset::defineFields(const QStringList& names, const std::vector<FieldType>& types) {
@@ -122,14 +116,14 @@ const QVariant& Dataset::currentValue(int column) const {
         return editBuffer_.at(size_t(column));
     if (rows_.empty() || state_ == DatasetState::Inactive)
         return nullValue();
-    return rows_[size_t(current_)].at(size_t(column));
+    return rows_.at(current_).at(size_t(column));
 }
 
 QVariant Dataset::valueAt(int row, int column) const {
     row -= passed_;
-    if (row < 0 || size_t(row) >= rows_.size())
+    if (row < 0 || row >= rows_.size())
         return {};
-    return rows_[size_t(row)].at(size_t(column));
+    return rows_.at(row).at(size_t(column));
 }
 
 void Dataset::moveTo(int row) {
@@ -137,8 +131,9 @@ void Dataset::moveTo(int row) {
         post();
     const int before = current_;
     current_ = row;
+    rows_.keep(current_);
     if (before != current_)
-        emit currentChanged(recNo());
+        notifyCurrent();
 }
 
 void Dataset::refuseGoingBack(int row) const {
@@ -173,7 +168,7 @@ int Dataset::fetchMore(int count) {
     const int first = int(rows_.size());
     const int added = doFetchMore(count);
     if (added > 0)
-        emit rowsAppended(first, first + added - 1);
+        notifyAppended(first, first + added - 1);
     return added;
 }
 
@@ -191,11 +186,12 @@ void Dataset::next() {
             // of the statement the cursor stays on the last row.
             if (state_ == DatasetState::Edit)
                 post();
-            std::vector<QVariant> current = std::move(rows_.back());
+            std::vector<QVariant> current = rows_.back();
             passed_ += int(rows_.size()) - 1;
             rows_.clear();
             rows_.push_back(std::move(current));
             current_ = 0;
+            rows_.keep(0);
         }
         fetchMore(kFetchAllChunk);
     }
@@ -268,17 +264,18 @@ void Dataset::edit() {
         return;
     if (!active() || rows_.empty())
         throw Failure(QStringLiteral("Não há registro para editar"));
-    editBuffer_ = rows_[size_t(current_)];
+    editBuffer_ = rows_.at(current_);
     state_ = DatasetState::Edit;
 }
 
 void Dataset::post() {
     if (state_ != DatasetState::Edit)
         return;
-    rows_[size_t(current_)] = std::move(editBuffer_);
+    originals_.try_emplace(passed_ + current_, rows_.at(current_));
+    rows_.set(current_, std::move(editBuffer_));
     editBuffer_.clear();
     state_ = DatasetState::Browse;
-    emit rowEdited(recNo());
+    notifyEdited(recNo());
 }
 
 void Dataset::cancel() {
@@ -286,6 +283,91 @@ void Dataset::cancel() {
         return;
     editBuffer_.clear();
     state_ = DatasetState::Browse;
+}
+
+void Dataset::notifyData() {
+    if (disabled_ > 0) {
+        // New rows: whatever was read or edited before is moot.
+        deferred_ = Deferred{};
+        deferred_.data = deferred_.current = true;
+        return;
+    }
+    emit dataChanged();
+}
+
+void Dataset::notifyCurrent() {
+    if (disabled_ > 0)
+        deferred_.current = true;
+    else
+        emit currentChanged(recNo());
+}
+
+void Dataset::notifyAppended(int first, int last) {
+    if (disabled_ == 0) {
+        emit rowsAppended(first, last);
+        return;
+    }
+    if (!deferred_.data && deferred_.appendedFrom < 0)
+        deferred_.appendedFrom = first;
+}
+
+void Dataset::notifyEdited(int row) {
+    if (disabled_ == 0) {
+        emit rowEdited(row);
+        return;
+    }
+    if (!deferred_.data)
+        deferred_.editedRow = deferred_.editedRow == -2 || deferred_.editedRow == row ? row : -1;
+}
+
+void Dataset::enableControls() {
+    if (disabled_ == 0 || --disabled_ > 0)
+        return;
+    const Deferred d = std::exchange(deferred_, Deferred{});
+    if (d.data)
+        emit dataChanged();
+    if (d.appendedFrom >= 0 && d.appendedFrom < rows_.size())
+        emit rowsAppended(d.appendedFrom, rows_.size() - 1);
+    if (d.editedRow != -2)
+        emit rowEdited(d.editedRow);
+    if (d.current && active())
+        emit currentChanged(recNo());
+}
+
+std::vector<double> Dataset::aggregate(const std::vector<Aggregate>& wanted) {
+    std::vector<double> totals(wanted.size(), 0.0);
+    if (!active())
+        return totals;
+    if (state_ == DatasetState::Edit)
+        post();
+    std::vector<int> columns;
+    for (const Aggregate& a : wanted) {
+        const Field* f = findField(a.field);
+        columns.push_back(f ? f->index() : -1);
+    }
+    const auto add = [&](const std::vector<QVariant>& row, double sign) {
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (columns[i] < 0)
+                continue;
+            const QVariant& v = row.at(size_t(columns[i]));
+            if (!v.isNull())
+                totals[i] += sign * (wanted[i].kind == AggregateKind::Count ? 1.0 : v.toDouble());
+        }
+    };
+    if (std::optional<std::vector<double>> stored = storedAggregates(wanted)) {
+        totals = std::move(*stored);
+        totals.resize(wanted.size(), 0.0);
+        for (const auto& [row, original] : originals_) {
+            add(original, -1.0);
+            if (row >= passed_)
+                add(rows_.at(row - passed_), 1.0);
+        }
+        return totals;
+    }
+    fetchAll();
+    for (int r = 0; r < rows_.size(); ++r)
+        add(rows_.at(r), 1.0);
+    return totals;
 }
 
 // ---- MemoryDataset

@@ -3,6 +3,7 @@
 // fields by name without regard to case, navigation with Bof/Eof, and cached
 // edits of the current row that stay in memory until the dataset closes.
 #include "dialect.h"
+#include "row_store.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -11,7 +12,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace talmo::data {
@@ -29,9 +32,13 @@ public:
     FieldType dataType() const { return type_; }
     int index() const { return index_; }
 
+    // How the value reads as text (valueText): a number picture such as ",0.00".
+    const QString& displayFormat() const { return displayFormat_; }
+    void setDisplayFormat(const QString& picture) { displayFormat_ = picture; }
+
     QVariant value() const;
     bool isNull() const;
-    QString asString() const;     // null gives empty text
+    QString asString() const;     // valueText: null gives empty text
     double asFloat() const;       // null gives 0; text that is no number throws ConversionError
     qint64 asInteger() const;     // likewise; a fraction is rounded
     QDateTime asDateTime() const; // null gives an invalid date-time
@@ -46,10 +53,20 @@ private:
     int index_;
     QString name_;
     QString displayName_;
+    QString displayFormat_;
     FieldType type_;
 };
 
 enum class DatasetState { Inactive, Browse, Edit };
+
+// A total over every row of a dataset: the count of a field's non-null values,
+// or their sum.
+enum class AggregateKind { Count, Sum };
+struct Aggregate {
+    QString field;
+    AggregateKind kind = AggregateKind::Count;
+    bool operator==(const Aggregate&) const = default;
+};
 
 class Dataset : public QObject {
     Q_OBJECT
@@ -107,12 +124,31 @@ public:
     void post();
     void cancel();
 
+    // A walk over a dataset shown in a grid: while controls are disabled
+    // (calls nest) observers hear nothing, so no grid follows each step; the
+    // last enable tells them once what changed (the data, rows read, rows
+    // edited, the current row).
+    void disableControls() { ++disabled_; }
+    void enableControls();
+    bool controlsDisabled() const { return disabled_ > 0; }
+
+    // Totals over every row, cached edits included, in the order asked; a
+    // field the dataset does not have totals 0. A query asks its server (one
+    // statement over the same query) and reads no row for it; other datasets
+    // walk their rows.
+    std::vector<double> aggregate(const std::vector<Aggregate>& wanted);
+    // Totals to work out whenever the dataset opens, before its rows are read:
+    // while a statement is read on demand nothing else can run on its
+    // connection without reading the rest first.
+    void expectAggregates(std::vector<Aggregate> wanted) { expected_ = std::move(wanted); }
+    const std::vector<Aggregate>& expectedAggregates() const { return expected_; }
+
 signals:
     // The rows were replaced (opened, closed, refreshed).
     void dataChanged();
     // The cursor moved to another row.
     void currentChanged(int row);
-    // A cached edit was posted to the current row.
+    // A cached edit was posted to the current row; -1: to several rows.
     void rowEdited(int row);
     // Rows first..last were read on demand and added at the end.
     void rowsAppended(int first, int last);
@@ -125,7 +161,12 @@ protected:
     virtual int doFetchMore(int count);
     void defineFields(const QStringList& names, const std::vector<FieldType>& types);
     void appendRow(std::vector<QVariant> row) { rows_.push_back(std::move(row)); }
-    void reserveRows(size_t n) { rows_.reserve(n); }
+    // Rows read on demand: only a bounded number of them stay in memory.
+    void setRowsBounded(bool on) { rows_.setBounded(on); }
+    // The totals as the rows stood when read (no cached edits); nullopt: the
+    // dataset walks its rows instead.
+    virtual std::optional<std::vector<double>> storedAggregates(const std::vector<Aggregate>&) { return std::nullopt; }
+    void reserveRows(size_t) {}
 
 private:
     friend class Field;
@@ -135,14 +176,48 @@ private:
 
     DatasetState state_ = DatasetState::Inactive;
     std::vector<std::unique_ptr<Field>> fields_;
-    std::vector<std::vector<QVariant>> rows_;
+    // Bounded in memory: rows read long ago wait in a temporary file.
+    RowStore rows_;
     std::vector<QVariant> editBuffer_;
+    // Rows edited, as they were read: what the stored totals still count.
+    std::map<int, std::vector<QVariant>> originals_;
+    std::vector<Aggregate> expected_;
+    // What observers were not told while controls were disabled.
+    int disabled_ = 0;
+    struct Deferred {
+        bool data = false;
+        bool current = false;
+        int appendedFrom = -1;
+        int editedRow = -2; // -2: none; -1: several
+    } deferred_;
+    void notifyData();
+    void notifyCurrent();
+    void notifyAppended(int first, int last);
+    void notifyEdited(int row);
     int current_ = 0;
     // Rows let go of by one-way reading, before rows_[0].
     int passed_ = 0;
     bool unidirectional_ = false;
     bool eof_ = true;
     bool bof_ = true;
+};
+
+// Disables the controls of a dataset for the life of the object.
+class ControlsPause {
+public:
+    explicit ControlsPause(Dataset* dataset) : dataset_(dataset) {
+        if (dataset_)
+            dataset_->disableControls();
+    }
+    ~ControlsPause() {
+        if (dataset_)
+            dataset_->enableControls();
+    }
+    ControlsPause(const ControlsPause&) = delete;
+    ControlsPause& operator=(const ControlsPause&) = delete;
+
+private:
+    QPointer<Dataset> dataset_;
 };
 
 // Rows given by the program: fixtures, figures held in memory.

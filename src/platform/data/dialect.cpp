@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 namespace talmo::data {
 
@@ -242,6 +243,49 @@ FieldType fieldTypeOfMeta(QMetaType type) {
 }
 
 FieldType fieldTypeOf(const QVariant& value) { return fieldTypeOfMeta(value.metaType()); }
+
+FieldType fieldTypeOfDeclared(const QString& declared) {
+    const QString t = declared.section(u'(', 0, 0).trimmed().toUpper();
+    if (t.isEmpty())
+        return FieldType::Unknown;
+    if (t == u"DATE" || t == u"DATETIME" || t.startsWith(u"TIMESTAMP") || t == u"TIME")
+        return FieldType::DateTime;
+    if (t.startsWith(u"BOOL"))
+        return FieldType::Boolean;
+    if (t.contains(u"INT"))
+        return FieldType::Integer;
+    if (t.contains(u"CHAR") || t.contains(u"CLOB") || t.contains(u"TEXT"))
+        return FieldType::String;
+    if (t.contains(u"BLOB"))
+        return FieldType::Blob;
+    if (t.contains(u"REAL") || t.contains(u"FLOA") || t.contains(u"DOUB") || t.startsWith(u"NUMERIC")
+        || t.startsWith(u"DECIMAL"))
+        return FieldType::Float;
+    return FieldType::Unknown;
+}
+
+QStringList declaredTypes(Engine engine, const QSqlQuery& query) {
+    QStringList out;
+    if (engine != Engine::SQLite)
+        return out;
+    const QVariant handle = query.result() ? query.result()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return out;
+    sqlite3_stmt* statement = *static_cast<sqlite3_stmt* const*>(handle.constData());
+    if (!statement)
+        return out;
+    const int columns = sqlite3_column_count(statement);
+    for (int i = 0; i < columns; ++i) {
+        const char* declared = sqlite3_column_decltype(statement, i);
+        out << (declared ? QString::fromUtf8(declared) : QString());
+    }
+    return out;
+}
+
+bool isStoredDateTime(const QString& text) {
+    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
+    return (text.size() == 10 || text.size() >= 19) && form.match(text).hasMatch();
+}
 
 // Counted on wall clocks: local time would add daylight-saving hours and the
 // zone's historic offsets (minutes of local mean time in 1899).

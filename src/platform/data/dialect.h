@@ -85,6 +85,18 @@ QVariant readValue(Engine engine, const QSqlQuery& query, int column);
 
 FieldType fieldTypeOf(const QVariant& value);
 FieldType fieldTypeOfMeta(QMetaType type);
+// A column's type from the type it was declared with ("varchar(20)",
+// "numeric(15,2)", "timestamp"), by SQLite's affinity rules, where the Qt
+// driver would make every date a string: DATE, DATETIME, TIMESTAMP and TIME
+// are date-times. Unknown when nothing was declared (an expression).
+FieldType fieldTypeOfDeclared(const QString& declared);
+// The declared types of a result's columns as the engine gives them: SQLite's
+// from the statement (empty for expressions); none on PostgreSQL, whose driver
+// types every column from the server's own type.
+QStringList declaredTypes(Engine engine, const QSqlQuery& query);
+// Whether the text is in the form the SQLite tables store date-times:
+// "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss[.zzz]".
+bool isStoredDateTime(const QString& text);
 
 // Wall-clock date-time from a value read back: PostgreSQL date/timestamp,
 // SQLite text ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", ISO with 'T'), or a day

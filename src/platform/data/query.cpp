@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QRegularExpression>
 #include <QSqlRecord>
 #include <algorithm>
 
@@ -92,10 +93,9 @@ Database& Query::database() const {
     return *db;
 }
 
-QSqlQuery Query::run(bool select) {
+QSqlQuery Query::run(const QString& statement, bool select) {
     Database& db = database();
     Connection& connection = db.connection();
-    const QString statement = text();
     const auto occurrences = findParams(statement);
     QVariantList values;
     for (const auto& occ : occurrences) {
@@ -125,36 +125,134 @@ bool Query::readRows(QSqlQuery& q, int limit, std::vector<std::vector<QVariant>>
         std::vector<QVariant> row(static_cast<size_t>(columns));
         for (int i = 0; i < columns; ++i)
             row[size_t(i)] = readValue(engine_, q, i);
+        typeValues(row);
         rows.push_back(std::move(row));
         ++read;
     }
     return true;
 }
 
+void Query::typeValues(std::vector<QVariant>& row) const {
+    if (engine_ != Engine::SQLite)
+        return;
+    for (size_t c = 0; c < row.size() && c < types_.size(); ++c) {
+        if (types_[c] != FieldType::DateTime || row[c].metaType().id() != QMetaType::QString)
+            continue;
+        try {
+            row[c] = toDateTime(row[c]);
+        } catch (const ConversionError&) { // NOLINT(bugprone-empty-catch): text that is no date stays text
+        }
+    }
+}
+
+namespace {
+// A column of the statement as the aggregate names it: a plain name as the
+// select list would fold it, anything else quoted.
+QString columnReference(const QString& name, bool exact) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!exact && plain.match(name).hasMatch())
+        return name;
+    return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+} // namespace
+
+std::vector<double> Query::serverAggregates(const std::vector<Aggregate>& wanted, const QStringList& columns) {
+    QString inner = text().trimmed();
+    while (inner.endsWith(u';'))
+        inner.chop(1);
+    QStringList items;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const QString& column = columns.at(qsizetype(i));
+        if (column.isEmpty())
+            items << QStringLiteral("0");
+        else
+            items << QStringLiteral("%1(%2)").arg(
+                wanted[i].kind == AggregateKind::Count ? QStringLiteral("COUNT") : QStringLiteral("SUM"), column);
+    }
+    // The inner statement on lines of its own: a trailing comment stays one.
+    QSqlQuery q =
+        run(QStringLiteral("SELECT %1 FROM (\n%2\n) talmo_totais").arg(items.join(QStringLiteral(", ")), inner), true);
+    std::vector<double> totals(wanted.size(), 0.0);
+    if (q.next())
+        for (size_t i = 0; i < wanted.size(); ++i)
+            totals[i] = q.value(int(i)).toDouble();
+    if (q.lastError().isValid())
+        throw toDatabaseError(q.lastError(), text());
+    q.finish();
+    return totals;
+}
+
+std::optional<std::vector<double>> Query::storedAggregates(const std::vector<Aggregate>& wanted) {
+    if (wanted == aggregated_)
+        return totals_;
+    QStringList columns;
+    for (const Aggregate& a : wanted) {
+        const Field* f = findField(a.field);
+        columns << (f ? columnReference(f->fieldName(), true) : QString());
+    }
+    try {
+        totals_ = serverAggregates(wanted, columns);
+    } catch (const DatabaseError&) {
+        // A statement that cannot be wrapped (a PRAGMA): the rows are walked.
+        return std::nullopt;
+    }
+    aggregated_ = wanted;
+    return totals_;
+}
+
 void Query::doOpen() {
+    aggregated_.clear();
+    totals_.clear();
+    if (const std::vector<Aggregate>& expected = expectedAggregates(); !expected.empty()) {
+        // Before the rows: the fields are not known yet, so the names go as the
+        // select list would fold them.
+        QStringList columns;
+        for (const Aggregate& a : expected)
+            columns << columnReference(a.field, false);
+        try {
+            totals_ = serverAggregates(expected, columns);
+            aggregated_ = expected;
+        } catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): a name as quoted; asked again once open
+        }
+    }
     QSqlQuery q = run(true);
     Database& db = database();
     engine_ = db.connection().engine();
     const QSqlRecord rec = q.record();
+    const QStringList declared = declaredTypes(engine_, q);
     QStringList names;
-    std::vector<FieldType> types;
+    types_.clear();
     for (int i = 0; i < rec.count(); ++i) {
         names << rec.fieldName(i);
-        types.push_back(fieldTypeOfMeta(rec.field(i).metaType()));
+        // The declared type first: the driver makes SQLite's dates strings.
+        FieldType type = i < declared.size() ? fieldTypeOfDeclared(declared[i]) : FieldType::Unknown;
+        if (type == FieldType::Unknown && (engine_ != Engine::SQLite || i >= declared.size() || !declared[i].isEmpty()))
+            type = fieldTypeOfMeta(rec.field(i).metaType());
+        types_.push_back(type);
     }
     std::vector<std::vector<QVariant>> rows;
     const bool more = readRows(q, onDemand_ ? chunk_ : -1, rows);
-    // SQLite reports no type for expressions: take it from the first value.
-    for (size_t c = 0; c < types.size(); ++c) {
-        if (types[c] != FieldType::Unknown)
+    // SQLite declares no type for expressions: take it from the first value,
+    // a date-time when it is text in the form our tables store them.
+    bool inferred = false;
+    for (size_t c = 0; c < types_.size(); ++c) {
+        if (types_[c] != FieldType::Unknown)
             continue;
         for (const auto& row : rows)
             if (!row[c].isNull()) {
-                types[c] = fieldTypeOf(row[c]);
+                const bool date = engine_ == Engine::SQLite && row[c].metaType().id() == QMetaType::QString
+                                  && isStoredDateTime(row[c].toString());
+                types_[c] = date ? FieldType::DateTime : fieldTypeOf(row[c]);
+                inferred = inferred || date;
                 break;
             }
     }
+    if (inferred)
+        for (auto& row : rows)
+            typeValues(row);
+    const std::vector<FieldType>& types = types_;
     defineFields(names, types);
+    setRowsBounded(onDemand_);
     reserveRows(rows.size());
     for (auto& row : rows)
         appendRow(std::move(row));
@@ -195,6 +293,8 @@ void Query::releasePending() {
 }
 
 void Query::doClose() {
+    aggregated_.clear();
+    totals_.clear();
     releasePending();
     if (registeredWith_)
         registeredWith_->unregisterDataset(this);

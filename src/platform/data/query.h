@@ -94,12 +94,18 @@ protected:
     void doOpen() override;
     void doClose() override;
     int doFetchMore(int count) override;
+    std::optional<std::vector<double>> storedAggregates(const std::vector<Aggregate>& wanted) override;
 
 private:
     void reparse();
-    QSqlQuery run(bool select);
+    QSqlQuery run(bool select) { return run(text(), select); }
+    QSqlQuery run(const QString& statement, bool select);
+    // One statement over this one: SELECT COUNT(a), SUM(b) FROM (...) t.
+    std::vector<double> serverAggregates(const std::vector<Aggregate>& wanted, const QStringList& columns);
     // Reads up to `limit` rows (all when negative) of q into rows.
     bool readRows(QSqlQuery& q, int limit, std::vector<std::vector<QVariant>>& rows);
+    // SQLite keeps date-times as text: a date-time column carries them typed.
+    void typeValues(std::vector<QVariant>& row) const;
     void releasePending();
 
     QString alias_;
@@ -110,6 +116,9 @@ private:
     bool onDemand_ = false;
     int chunk_ = 256;
     Engine engine_ = Engine::SQLite;
+    std::vector<FieldType> types_;
+    std::vector<Aggregate> aggregated_;
+    std::vector<double> totals_;
     std::unique_ptr<QSqlQuery> pending_;
 };
 

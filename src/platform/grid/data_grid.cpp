@@ -3,6 +3,7 @@
 #include <app/application.h>
 #include <app/decimal_rounding.h>
 #include <data/dataset.h>
+#include <data/value_text.h>
 
 #include <QAbstractTableModel>
 #include <QClipboard>
@@ -11,7 +12,6 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextDocument>
@@ -20,39 +20,7 @@
 
 namespace talmo::grid {
 
-// ---- number pictures
-
-QString formatNumber(const QString& picture, double value) {
-    const auto isPictureChar = [](QChar c) { return c == u'0' || c == u'#' || c == u',' || c == u'.'; };
-    int start = 0;
-    while (start < picture.size() && !isPictureChar(picture[start]))
-        ++start;
-    int end = start;
-    while (end < picture.size() && isPictureChar(picture[end]))
-        ++end;
-    const QString prefix = picture.left(start);
-    const QString suffix = picture.mid(end);
-    const QString digits = picture.mid(start, end - start);
-    if (digits.isEmpty())
-        return picture;
-    const bool grouping = digits.contains(u',');
-    const int point = int(digits.indexOf(u'.'));
-    const int decimals = point < 0 ? 0 : int(digits.size()) - point - 1;
-    const auto& formats = app::Application::instance().formatSettings();
-
-    // Rounded as the reports round, so a grid and a report agree.
-    const app::RoundedDigits rounded = app::roundForDisplay(std::fabs(value), decimals);
-    QString whole = rounded.integer.isEmpty() ? QStringLiteral("0") : rounded.integer;
-    if (grouping)
-        for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-            whole.insert(i, formats.thousandSeparator);
-    QString text = whole;
-    if (decimals > 0)
-        text += formats.decimalSeparator + rounded.decimals;
-    if (value < 0 && !(rounded.integer.isEmpty() && rounded.decimals.count(u'0') == rounded.decimals.size()))
-        text.prepend(u'-');
-    return prefix + text + suffix;
-}
+QString formatNumber(const QString& picture, double value) { return data::formatNumber(picture, value); }
 
 namespace {
 
@@ -71,43 +39,6 @@ bool isNumeric(const QVariant& v) {
 }
 
 bool isNumericType(data::FieldType t) { return t == data::FieldType::Integer || t == data::FieldType::Float; }
-
-// SQLite gives date-times back as the text they are stored as.
-bool isStoredDateTime(const QString& s) {
-    static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}( \\d{2}:\\d{2}:\\d{2}(\\.\\d+)?)?$"));
-    return (s.size() == 10 || s.size() >= 19) && form.match(s).hasMatch();
-}
-
-QString displayText(const QVariant& v) {
-    if (v.isNull())
-        return {};
-    const auto& formats = app::Application::instance().formatSettings();
-    if (v.metaType().id() == QMetaType::QString && isStoredDateTime(v.toString())) {
-        try {
-            const QDateTime dt = data::toDateTime(v);
-            if (dt.isValid())
-                return displayText(dt);
-        } catch (const ConversionError&) { // NOLINT(bugprone-empty-catch): shown as the text it is
-        }
-    }
-    switch (v.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        QString s = QString::number(v.toDouble(), 'g', 15);
-        s.replace(u'.', formats.decimalSeparator);
-        return s;
-    }
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        const QString date = dt.date().toString(formats.qtDatePattern());
-        return dt.time() == QTime(0, 0) ? date : date + dt.time().toString(QStringLiteral(" HH:mm:ss"));
-    }
-    case QMetaType::QDate:
-        return v.toDate().toString(formats.qtDatePattern());
-    default:
-        return v.toString();
-    }
-}
 
 bool ticked(const QVariant& v) {
     if (v.isNull())
@@ -152,6 +83,7 @@ public:
 
     void setSummaries(const QList<GridSummary>& summaries) {
         summaries_ = summaries;
+        expectTotals();
         recompute();
     }
     bool hasSummaries() const { return !summaries_.isEmpty(); }
@@ -168,14 +100,10 @@ public:
         const int f = fieldIndex(column);
         if (!dataset_ || f < 0 || row < 0 || row >= rows_)
             return {};
-        const QVariant value = dataset_->valueAt(row, f);
-        if (const QString& picture = shown_[column].format; !picture.isEmpty() && !value.isNull()) {
-            bool number = false;
-            const double x = value.toDouble(&number);
-            if (number)
-                return formatNumber(picture, x);
-        }
-        return displayText(value);
+        const data::Field& field = dataset_->fieldAt(f);
+        const QString& picture = shown_[column].format;
+        return data::valueText(dataset_->valueAt(row, f), field.dataType(),
+                               picture.isEmpty() ? field.displayFormat() : picture);
     }
 
     int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
@@ -281,12 +209,13 @@ private:
             disconnect(link);
         datasetLinks_.clear();
         dataset_ = source_ ? source_->dataset() : nullptr;
+        expectTotals();
         if (dataset_) {
             datasetLinks_ << connect(dataset_, &data::Dataset::dataChanged, this, [this] { reload(); });
             datasetLinks_ << connect(dataset_, &data::Dataset::rowsAppended, this, [this](int, int) { appendRows(); });
             datasetLinks_ << connect(dataset_, &data::Dataset::rowEdited, this, [this](int row) {
-                if (row < rows_)
-                    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+                if (rows_ > 0 && row < rows_) // -1: several rows
+                    emit dataChanged(index(std::max(row, 0), 0), index(row < 0 ? rows_ - 1 : row, columnCount() - 1));
                 recompute();
             });
         }
@@ -308,7 +237,6 @@ private:
             rows_ = now;
             endInsertRows();
         }
-        recompute();
     }
 
     void resolve() {
@@ -336,36 +264,39 @@ private:
         }
     }
 
+    std::vector<data::Aggregate> totalsWanted() const {
+        std::vector<data::Aggregate> wanted;
+        for (const GridSummary& s : summaries_)
+            wanted.push_back(
+                {s.field, s.kind == SummaryKind::Count ? data::AggregateKind::Count : data::AggregateKind::Sum});
+        return wanted;
+    }
+
+    // The data set works the totals out as it opens, before its rows.
+    void expectTotals() {
+        if (dataset_)
+            dataset_->expectAggregates(totalsWanted());
+    }
+
+    // Only when the data changes (opened, refreshed, a row edited): the
+    // totals come from the data set in one go, never from the rows shown.
     void recompute() {
         footer_.clear();
         if (summaries_.isEmpty() || !dataset_ || !dataset_->active()) {
             footerChanged();
             return;
         }
-        if (fetchingAll_)
-            return;
-        if (dataset_->canFetchMore()) {
-            // Counting needs every row.
-            fetchingAll_ = true;
-            app::Application::instance().guard([this] { dataset_->fetchAll(); });
-            fetchingAll_ = false;
-        }
-        for (const GridSummary& s : summaries_) {
-            const data::Field* f = dataset_->findField(s.field);
+        std::vector<double> totals;
+        app::Application::instance().guard([&] { totals = dataset_->aggregate(totalsWanted()); });
+        for (int i = 0; i < summaries_.size() && size_t(i) < totals.size(); ++i) {
+            const GridSummary& s = summaries_[i];
             int column = -1;
-            for (int i = 0; i < shown_.size(); ++i)
-                if (shown_[i].field.compare(s.field, Qt::CaseInsensitive) == 0)
-                    column = i;
-            if (!f || column < 0)
+            for (int c = 0; c < shown_.size(); ++c)
+                if (shown_[c].field.compare(s.field, Qt::CaseInsensitive) == 0)
+                    column = c;
+            if (!dataset_->findField(s.field) || column < 0)
                 continue;
-            double total = 0;
-            for (int r = 0; r < rows_; ++r) {
-                const QVariant v = dataset_->valueAt(r, f->index());
-                if (v.isNull())
-                    continue;
-                total += s.kind == SummaryKind::Count ? 1.0 : v.toDouble();
-            }
-            footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, total);
+            footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, totals[size_t(i)]);
         }
         footerChanged();
     }
@@ -391,7 +322,6 @@ private:
     DataGrid::CellStyler styler_;
     int rows_ = 0;
     int chunk_ = 256;
-    bool fetchingAll_ = false;
 };
 
 // ---- footer
@@ -509,7 +439,7 @@ QString DataGrid::wholeText(int row, int column) const {
     data::Dataset* d = dataset();
     if (column >= 0 && column < shown.size() && d && !shown[column].wholeField.isEmpty())
         if (const data::Field* f = d->findField(shown[column].wholeField); f && row >= 0 && row < d->recordCount())
-            return displayText(d->valueAt(row, f->index()));
+            return data::valueText(d->valueAt(row, f->index()), f->dataType(), f->displayFormat());
     return cellText(row, column);
 }
 
@@ -543,8 +473,7 @@ bool DataGrid::viewportEvent(QEvent* event) {
     const QRect cell = visualRect(index);
     const bool cut = fontMetrics().horizontalAdvance(shown) > cell.width() - 2 * margin;
     if (!whole.isEmpty() && (cut || whole != shown))
-        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), viewport(),
-                           cell);
+        QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(whole, Qt::WhiteSpaceNormal), viewport(), cell);
     else
         QToolTip::hideText();
     return true;

@@ -79,8 +79,9 @@ public:
 
     void setSummaries(const QList<GridSummary>& summaries); // empty: no footer
     bool footerVisible() const;
-    // The footer text under a column (empty when it has no summary). A summary
-    // reads every row of an on-demand dataset.
+    // The footer text under a column (empty when it has no summary). The
+    // totals come from the dataset (Dataset::aggregate: a query asks its
+    // server, reading no row) and are counted again only when its data change.
     QString footerText(int column) const;
 
     using CellStyler = std::function<void(int row, int column, CellStyle& style)>;

@@ -12,11 +12,13 @@
 #include <data/dataset.h>
 #include <data/query.h>
 #include <report/data_cursor.h>
+#include <app/long_work.h>
 #include <report/report_template.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <deque>
@@ -414,6 +416,64 @@ TEST_F(ExportTest, PdfExportOfAReport) {
     EXPECT_EQ(texts(), QStringList{kOverwrite});
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.pdf"});
+
+    // Cancelled while laid out: no message, the old file as it was.
+    report.detail().setBeforePrint({});
+    talmo::app::LongWork::setStepHook([](talmo::app::LongWork& work, qint64) { work.cancel(); });
+    const auto unhook = qScopeGuard([] { talmo::app::LongWork::setStepHook({}); });
+    messages.clear();
+    answers = {talmo::app::mrYes};
+    window->exportar_pdf(&report, file);
+    EXPECT_EQ(texts(), QStringList{kOverwrite});
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"relatorio.pdf"});
+}
+
+// A cancelled export (either kind) leaves no file and an old one as it was,
+// says nothing, and a grid over the rows hears of the walk once, at its end.
+TEST_F(ExportTest, ACancelledExportLeavesTheOldFileAlone) {
+    MemoryDataset d;
+    d.setColumns({"CODIGO", "NOME"}, {FieldType::Integer, FieldType::String});
+    for (int i = 0; i < 50; ++i)
+        d.addRow({i, QStringLiteral("linha %1").arg(i)});
+    d.open();
+    int moves = 0;
+    QObject::connect(&d, &talmo::data::Dataset::currentChanged, [&](int) { ++moves; });
+    const QString file = path("antigo.xlsx");
+    put(file, "conteúdo antigo");
+    qint64 cancelAt = 10;
+    qint64 furthest = -1;
+    talmo::app::LongWork::setStepHook([&](talmo::app::LongWork& work, qint64 done) {
+        furthest = std::max(furthest, done);
+        if (done == cancelAt)
+            work.cancel();
+    });
+    const auto unhook = qScopeGuard([] { talmo::app::LongWork::setStepHook({}); });
+    for (const bool automation : {false, true}) {
+        SCOPED_TRACE(automation ? "automation" : "writer");
+        messages.clear();
+        moves = 0;
+        furthest = -1;
+        answers = {talmo::app::mrYes}; // overwrite, when asked
+        if (automation)
+            window->exportar_excel(&d, file, 0);
+        else
+            window->exportar_excel2(&d, file);
+        EXPECT_EQ(furthest, cancelAt) << "stopped at the step it was cancelled";
+        EXPECT_EQ(contents(file), QByteArray("conteúdo antigo"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"antigo.xlsx"});
+        EXPECT_FALSE(texts().contains(kDone));
+        EXPECT_FALSE(texts().contains(kExported));
+        EXPECT_TRUE(failures.isEmpty());
+        EXPECT_EQ(moves, 1) << "observers hear of the walk once";
+    }
+    // Not cancelled: the export is whole, and the next one starts anew.
+    cancelAt = -1;
+    messages.clear();
+    answers = {talmo::app::mrNo};
+    window->exportar_excel2(&d, path("inteiro.xlsx"));
+    EXPECT_EQ(texts(), QStringList{kDone});
+    EXPECT_EQ(readWorkbook(path("inteiro.xlsx")).cell(0, 1, 50).text, "linha 49");
 }
 
 // A query on each engine: numbers stay numbers, texts stay texts, codes keep
@@ -458,6 +518,59 @@ TEST_P(ExportQueryTest, WriterExportOfAQuery) {
         EXPECT_EQ(got.kind, c.kind) << c.column << "," << c.row;
         EXPECT_EQ(got.text, c.text) << c.column << "," << c.row;
         EXPECT_EQ(got.number, c.number) << c.column << "," << c.row;
+    }
+}
+
+// A DATE or TIMESTAMP column is a date cell on both engines, through either
+// export: SQLite keeps dates as text, the declared type says what they are.
+TEST_P(ExportQueryTest, DeclaredDateColumnsAreDateCells) {
+    talmo::test::ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    const auto connection = talmo::data::Connection::open(scratch.url());
+    talmo::data::Database database;
+    database.setAliasName(QStringLiteral("Export_Base"));
+    database.setHandle(connection.get());
+    talmo::data::Query q;
+    q.setDatabaseName(QStringLiteral("Export_Base"));
+    for (const char* line : {"CREATE TABLE movimento (dia DATE, momento TIMESTAMP, historico VARCHAR(20))",
+                             "INSERT INTO movimento VALUES ('2025-03-15', '2025-03-15 14:30:00', 'Venda')",
+                             "INSERT INTO movimento VALUES (NULL, '1999-12-31 00:00:00', 'Compra')"}) {
+        q.setSql(QString::fromUtf8(line));
+        q.execSql();
+    }
+    q.setSql(QStringLiteral("SELECT dia, momento, historico, MAX(momento) OVER () AS ultimo FROM movimento "
+                            "ORDER BY historico DESC"));
+    const struct {
+        int column, row;
+        QString kind, text, format;
+    } cells[] = {
+        {0, 1, "d", "2025-03-15T00:00:00", "dd/mm/yyyy"},
+        {1, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
+        {2, 1, "s", "Venda", "General"},
+        {3, 1, "d", "2025-03-15T14:30:00", "dd/mm/yyyy hh:mm"},
+        {0, 2, "", {}, "General"},
+        {1, 2, "d", "1999-12-31T00:00:00", "dd/mm/yyyy"},
+    };
+    for (const bool automation : {false, true}) {
+        SCOPED_TRACE(automation ? "automation" : "writer");
+        q.close();
+        q.open();
+        EXPECT_EQ(q.field(QStringLiteral("dia")).dataType(), FieldType::DateTime);
+        EXPECT_EQ(q.field(QStringLiteral("momento")).dataType(), FieldType::DateTime);
+        const QString file = path(automation ? "automacao.xlsx" : "escritor.xlsx");
+        answers = {talmo::app::mrNo};
+        if (automation)
+            window->exportar_excel(&q, file, 0);
+        else
+            window->exportar_excel2(&q, file);
+        const auto book = readWorkbook(file);
+        ASSERT_TRUE(book.error.isEmpty()) << book.error.toStdString();
+        for (const auto& c : cells) {
+            const auto got = book.cell(0, c.column, c.row);
+            EXPECT_EQ(got.kind, c.kind) << c.column << "," << c.row;
+            EXPECT_EQ(got.text, c.text) << c.column << "," << c.row;
+            EXPECT_EQ(got.format, c.format) << c.column << "," << c.row;
+        }
     }
 }
 

@@ -2,7 +2,10 @@
 #include "framework/search/c_pesquisa_global5_report.h"
 #include "search_fixture.h"
 
+#include <app/long_work.h>
+
 #include <QComboBox>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QLineEdit>
@@ -36,7 +39,9 @@ protected:
         opt.displayAlignment = Qt::AlignCenter;
         return d->cxGrid1->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, d->cxGrid1);
     }
-    void clickTick(int gridRow) { QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, tickBox(gridRow).center()); }
+    void clickTick(int gridRow) {
+        QTest::mouseClick(d->cxGrid1->viewport(), Qt::LeftButton, {}, tickBox(gridRow).center());
+    }
     QStringList ticks() {
         QStringList out;
         for (int r = 0; r < d->Query->recordCount(); ++r)
@@ -197,6 +202,38 @@ TEST_P(MultiSearch, SelectAllInvertAndNoneKeepTheCurrentRowAndFollowTheShownOrde
     EXPECT_EQ(afterInvert, (QStringList{"0", "0", "0", "0"}));
     EXPECT_EQ(afterOneAndInvert, (QStringList{"1", "1", "1", "0"}));
     EXPECT_EQ(currents, (std::vector<int>{1, 1, 3, 3})); // Porca, then Prego
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+}
+
+// A walk cancelled part-way leaves every mark as it was and the current row
+// where it was.
+TEST_P(MultiSearch, ACancelledWalkLeavesTheSelectionAsItWas) {
+    d->parametrosPesquisa.Sql = R"(select 0 as "SEL", "CODIGO", "NOME" from material order by "CODIGO")";
+    d->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    QStringList before, afterCancel, afterWhole;
+    int current = -1;
+    app::LongWork::setStepHook([](app::LongWork& work, qint64 done) {
+        if (done == 2)
+            work.cancel();
+    });
+    auto unhook = qScopeGuard([] { app::LongWork::setStepHook({}); });
+    whenShown(d.get(), [&] {
+        clickTick(1);
+        before = ticks();
+        current = d->Query->recNo();
+        d->b_InverterSelecao->click();
+        afterCancel = ticks();
+        EXPECT_EQ(d->Query->recNo(), current);
+        unhook.dismiss();
+        app::LongWork::setStepHook({});
+        d->b_InverterSelecao->click();
+        afterWhole = ticks();
+        key(d.get(), Qt::Key_Escape);
+    });
+    d->Open();
+    EXPECT_EQ(before, (QStringList{"0", "1", "0", "0"}));
+    EXPECT_EQ(afterCancel, before);
+    EXPECT_EQ(afterWhole, (QStringList{"1", "0", "1", "1"}));
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
 }
 

@@ -85,6 +85,95 @@ TEST_P(QueryTest, BindsTypedParametersAndReadsTypedFields) {
     EXPECT_FALSE(q.field(QStringLiteral("data")).asDateTime().isValid());
 }
 
+// A field's type comes from the column's declared type on both engines: a
+// DATE or TIMESTAMP column is a date-time on SQLite too, where the driver reads
+// text; an expression takes the type of its first value.
+TEST_P(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
+    exec("create table tipos (dia date, momento timestamp, preco numeric(15,2), qtd integer, nome varchar(20))");
+    exec("insert into tipos values ('2025-03-15', '2025-03-15 14:30:00', 3, 7, 'Ana')");
+    Query q;
+    q.setDatabaseName(QStringLiteral("test_alias"));
+    q.setSql(QStringLiteral("select dia, momento, preco, qtd, nome, max(momento) over () as ultimo from tipos"));
+    for (const bool onDemand : {false, true}) {
+        SCOPED_TRACE(onDemand ? "on demand" : "whole");
+        q.close();
+        q.setFetchOnDemand(onDemand, 1);
+        q.open();
+        const struct {
+            const char* field;
+            FieldType type;
+            QString text;
+        } cases[] = {
+            {"dia", FieldType::DateTime, "15/03/2025"}, {"momento", FieldType::DateTime, "15/03/2025 14:30:00"},
+            {"preco", FieldType::Float, "3"},           {"qtd", FieldType::Integer, "7"},
+            {"nome", FieldType::String, "Ana"},         {"ultimo", FieldType::DateTime, "15/03/2025 14:30:00"},
+        };
+        for (const auto& c : cases) {
+            const Field& f = q.field(QString::fromLatin1(c.field));
+            EXPECT_EQ(f.dataType(), c.type) << c.field;
+            EXPECT_EQ(f.asString(), c.text) << c.field;
+        }
+        EXPECT_EQ(q.field(QStringLiteral("dia")).value().metaType().id(),
+                  scratch->isPostgres() ? QMetaType::QDate : QMetaType::QDateTime);
+        EXPECT_EQ(q.field(QStringLiteral("momento")).value().toDateTime(),
+                  QDateTime(QDate(2025, 3, 15), QTime(14, 30), Qt::UTC));
+    }
+}
+
+// Rows read on demand beyond what is held in memory come back whole from the
+// temporary file (typed nulls, dates, cached edits), and the totals come from
+// the server without reading the rows, cached edits counted.
+TEST_P(QueryTest, RowsPastTheMemoryBoundComeBackAndTotalsComeFromTheServer) {
+    const int total = RowStore::kChunkRows * RowStore::kChunksInMemory + 3000;
+    exec(
+        QStringLiteral("insert into item (id, nome, valor, data) with recursive s(n) as (select 1 union all select n + "
+                       "1 from s where n < %1) select n, case when n % 3 = 0 then null else 'n' || n end, n * 0.5, "
+                       "'2025-03-15 10:00:00' from s")
+            .arg(total));
+    Query q;
+    q.setDatabaseName(QStringLiteral("test_alias"));
+    q.setFetchOnDemand(true, 100);
+    q.setSql(QStringLiteral("select id, nome, valor, data from item order by id"));
+    const std::vector<Aggregate> wanted{{QStringLiteral("NOME"), AggregateKind::Count},
+                                        {QStringLiteral("valor"), AggregateKind::Sum}};
+    q.expectAggregates(wanted);
+    q.open();
+    const double sum = 0.5 * total * (total + 1) / 2;
+    const double named = total - total / 3;
+    EXPECT_EQ(q.aggregate(wanted), (std::vector<double>{named, sum}));
+    EXPECT_TRUE(q.canFetchMore()) << "the totals read no row";
+    EXPECT_EQ(q.recordCount(), 100);
+
+    q.setRecNo(2); // id 3: no name
+    q.edit();
+    q.field(QStringLiteral("nome")).setValue(QStringLiteral("novo"));
+    q.field(QStringLiteral("valor")).setValue(100.0);
+    q.post();
+    EXPECT_EQ(q.aggregate(wanted), (std::vector<double>{named + 1, sum - 1.5 + 100}));
+    q.last();
+    ASSERT_EQ(q.recordCount(), total);
+    EXPECT_EQ(q.aggregate({{QStringLiteral("sem_campo"), AggregateKind::Sum}}), std::vector<double>{0});
+    for (const int row : {total - 1, 0, 2, 5, RowStore::kChunkRows, total / 2, total - 1}) {
+        SCOPED_TRACE(row);
+        q.setRecNo(row);
+        EXPECT_EQ(q.field(QStringLiteral("id")).asInteger(), row + 1);
+        EXPECT_EQ(q.field(QStringLiteral("nome")).isNull(), row != 2 && (row + 1) % 3 == 0);
+        EXPECT_EQ(q.field(QStringLiteral("nome")).asString(), row == 2 ? QStringLiteral("novo")
+                                                              : (row + 1) % 3 == 0
+                                                                  ? QString()
+                                                                  : QStringLiteral("n%1").arg(row + 1));
+        EXPECT_DOUBLE_EQ(q.field(QStringLiteral("valor")).asFloat(), row == 2 ? 100.0 : (row + 1) * 0.5);
+        EXPECT_EQ(q.field(QStringLiteral("data")).value(),
+                  QVariant(QDateTime(QDate(2025, 3, 15), QTime(10, 0), Qt::UTC)));
+    }
+    EXPECT_EQ(q.valueAt(5, 1).metaType(), q.valueAt(RowStore::kChunkRows + 1, 1).metaType())
+        << "a typed null stays typed";
+    // Reopened: counted again, without the edits.
+    q.close();
+    q.open();
+    EXPECT_EQ(q.aggregate(wanted), (std::vector<double>{named, sum}));
+}
+
 TEST_P(QueryTest, NavigatesWithBofAndEofAndKeepsCachedEditsUntilClose) {
     for (int i = 1; i <= 3; ++i)
         exec(QStringLiteral("insert into item (id, nome) values (%1, 'n%1')").arg(i));

@@ -204,6 +204,28 @@ TEST_F(GridTest, TitleClicksTickColumnsAndCellColours) {
     EXPECT_FALSE(grid.model()->index(0, 0).data(Qt::BackgroundRole).isValid());
 }
 
+// A walk with the controls disabled leaves the grid where it was until the
+// walk ends; then the grid shows the edits and follows the dataset once.
+TEST_F(GridTest, AWalkWithControlsDisabledMovesTheGridOnceAtTheEnd) {
+    grid.setSummaries({{"VALOR", grid::SummaryKind::Sum, ",0.00"}});
+    QSignalSpy moves(grid.selectionModel(), &QItemSelectionModel::currentRowChanged);
+    {
+        const data::ControlsPause outer(&rows);
+        const data::ControlsPause inner(&rows); // pauses nest
+        for (rows.first(); !rows.eof(); rows.next()) {
+            rows.edit();
+            rows.field("VALOR").setValue(1.0);
+            rows.post();
+            EXPECT_EQ(grid.currentIndex().row(), 0);
+        }
+        EXPECT_EQ(grid.cellText(3, 2), "1");
+        EXPECT_EQ(grid.footerText(2), "1.242,75") << "counted again only when the walk ends";
+    }
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(grid.currentIndex().row(), 3);
+    EXPECT_EQ(grid.footerText(2), "4,00");
+}
+
 class OnDemandGridTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(OnDemandGridTest, ReadsRowsAsTheyAreScrolledIntoView) {
@@ -253,6 +275,58 @@ TEST_P(OnDemandGridTest, ReadsRowsAsTheyAreScrolledIntoView) {
     q.open();
     grid.setSummaries({{"n", grid::SummaryKind::Count, "Total:,0"}});
     EXPECT_EQ(grid.footerText(0), "Total:5.000");
+}
+
+// The footer's totals come from the server as the query opens: no row is read
+// for them, an edit counts at once, a refresh counts again.
+TEST_P(OnDemandGridTest, FooterTotalsComeFromTheServerWithoutReadingTheRows) {
+    test::ScratchDatabase scratch(GetParam());
+    TALMO_REQUIRE_DB(scratch);
+    auto conn = data::Connection::open(scratch.url());
+    data::Database db;
+    db.setAliasName("Grid_Alias");
+    db.setHandle(conn.get());
+    data::Query q;
+    q.setDatabaseName("Grid_Alias");
+    q.setSql("create table lanc (n integer, valor numeric(15,2), marca integer)");
+    q.execSql();
+    q.setSql("insert into lanc with recursive s(n) as (select 1 union all select n + 1 from s where n < 3000) "
+             "select n, n * 0.5, case when n % 3 = 0 then null else 1 end from s");
+    q.execSql();
+    q.setFetchOnDemand(true, 100);
+    q.setSql("select n, valor, marca from lanc order by n");
+    data::DataSource source;
+    source.setDataset(&q);
+    DataGrid grid;
+    grid.resize(300, 200);
+    grid.setDataSource(&source);
+    grid.setColumns({{"N"}, {"VALOR"}, {"MARCA"}});
+    grid.setSummaries({{"marca", grid::SummaryKind::Count, "Total:,0"}, {"VALOR", grid::SummaryKind::Sum, ",0.00"}});
+    q.open();
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_EQ(grid.footerText(0), "");
+    EXPECT_EQ(grid.footerText(1), "2.250.750,00");
+    EXPECT_EQ(grid.footerText(2), "Total:2.000");
+    EXPECT_TRUE(q.canFetchMore());
+    EXPECT_LT(q.recordCount(), 3000);
+
+    q.setRecNo(0);
+    q.edit();
+    q.field("valor").setValue(100.5);
+    q.field("marca").setValue(QVariant());
+    q.post();
+    EXPECT_EQ(grid.footerText(1), "2.250.850,00");
+    EXPECT_EQ(grid.footerText(2), "Total:1.999");
+
+    data::Query ins;
+    ins.setDatabaseName("Grid_Alias");
+    ins.setSql("insert into lanc values (3001, 1000, 1)");
+    ins.execSql();
+    q.close();
+    q.open();
+    EXPECT_EQ(grid.footerText(1), "2.251.750,00");
+    EXPECT_EQ(grid.footerText(2), "Total:2.001");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OnDemandGridTest, ::testing::ValuesIn(talmo::test::engines()),
