@@ -2,10 +2,15 @@
 //
 //   talmo-dre --db URL --empresa N --inicio dd/mm/yyyy --fim dd/mm/yyyy
 //             [--objeto-custo] [--json FILE|-] [--pdf FILE|-] [--xlsx FILE|-]
+//   talmo-dre ... --detalhe ITEM [--familia F --grupo G] [--conta N [--objeto-custo-codigo O]]
+//             --json FILE|- | --xlsx FILE|-
+//   talmo-dre --detalhe ?
 //
 // --pdf writes the report itself (layout of the report window) without a
 // display; --xlsx the figures as a workbook (see figures_xlsx.h). Each
-// output is complete or absent (see output_file.h).
+// output is complete or absent (see output_file.h). --detalhe writes the
+// documents behind one figure instead (detail_json.h, detail_xlsx.h), read
+// the way the figures were read; --detalhe ? lists the items.
 // The company is one of those the report window lists for the user.
 // Exit status: 0 written; 2 bad arguments, a company the user may not see,
 // two outputs to one file or unreachable database (nothing written); 3 no
@@ -17,7 +22,10 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "detail_xlsx.h"
+#include "figures/detail_json.h"
 #include "figures/figures_json.h"
+#include "figures/income_detail.h"
 #include "figures_xlsx.h"
 #include "figures/income_figures.h"
 #include "income_report.h"
@@ -53,14 +61,50 @@ struct Arguments {
     QString json; // "-" is standard output
     QString pdf;
     QString xlsx;
+    // --detalhe: the documents behind one figure.
+    bool detail = false;
+    talmo::income::DetailRequest request;
 };
+
+// The items --detalhe takes, one a line with its caption and keys.
+QString detailItemList() {
+    using talmo::income::DetailScope;
+    QString out;
+    for (const talmo::income::DetailItem& i : talmo::income::detailItems()) {
+        QString keys;
+        if (i.scope == DetailScope::Group)
+            keys = QStringLiteral(" [--familia F --grupo G]");
+        else if (i.scope == DetailScope::Account)
+            keys = QStringLiteral(" [--conta N [--objeto-custo-codigo O]]");
+        out += QStringLiteral("%1\t%2%3\n").arg(i.name, i.caption, keys);
+    }
+    return out;
+}
+
+// An optional code: an empty value is a null key.
+bool codeOption(const QCommandLineParser& parser, const QCommandLineOption& option, QVariant* out, QString* error) {
+    const QString text = parser.value(option).trimmed();
+    if (text.isEmpty()) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = false;
+    const qint64 code = text.toLongLong(&ok);
+    if (!ok || code < 0) {
+        *error = QStringLiteral("--%1 não é um código (número inteiro): %2").arg(option.names().first(), text);
+        return false;
+    }
+    *out = code;
+    return true;
+}
 
 // Outputs join here as options of their own (one option, one writer).
 std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     talmo::programs::CommandLine line(
         QStringLiteral("talmo-dre"),
         QStringLiteral("--db URL --empresa N --inicio dd/mm/aaaa --fim dd/mm/aaaa [--objeto-custo] [--json ARQUIVO] "
-                       "[--pdf ARQUIVO] [--xlsx ARQUIVO]"),
+                       "[--pdf ARQUIVO] [--xlsx ARQUIVO] [--detalhe ITEM [--familia F --grupo G] [--conta N "
+                       "[--objeto-custo-codigo O]]]"),
         QStringLiteral("Demonstrativo do resultado do exercício de uma empresa num período, sem tela: os valores em "
                        "JSON ou numa planilha e/ou o relatório em PDF."));
     const QCommandLineOption db(QStringLiteral("db"),
@@ -83,7 +127,23 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     const QCommandLineOption xlsx(QStringLiteral("xlsx"),
                                   QStringLiteral("Planilha (.xlsx) dos valores; - para a saída padrão."),
                                   QStringLiteral("ARQUIVO"));
-    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx})
+    const QCommandLineOption detail(
+        QStringLiteral("detalhe"),
+        QStringLiteral("Em vez dos valores, os documentos de um deles (? lista os itens), em JSON ou planilha."),
+        QStringLiteral("ITEM"));
+    const QCommandLineOption family(QStringLiteral("familia"),
+                                    QStringLiteral("Família do grupo do detalhe (vazia: títulos avulsos)."),
+                                    QStringLiteral("F"));
+    const QCommandLineOption group(QStringLiteral("grupo"),
+                                   QStringLiteral("Grupo do detalhe (vazio: títulos avulsos)."), QStringLiteral("G"));
+    const QCommandLineOption account(QStringLiteral("conta"), QStringLiteral("Conta contábil do detalhe de SALDO."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption costObject(
+        QStringLiteral("objeto-custo-codigo"),
+        QStringLiteral("Objeto de custo da conta do detalhe (vazio: a parte sem objeto de custo)."),
+        QStringLiteral("O"));
+    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx, &detail, &family,
+                          &group, &account, &costObject})
         line.add(*o);
     if (!line.parse(argv)) {
         *error = line.error();
@@ -94,6 +154,10 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
         std::exit(0);
     }
     const QCommandLineParser& parser = line.parser();
+    if (parser.isSet(detail) && parser.value(detail) == QLatin1String("?")) {
+        std::fputs(detailItemList().toLocal8Bit().constData(), stdout);
+        std::exit(0);
+    }
     for (const auto* required : {&db, &company, &periodStart, &periodEnd}) {
         if (!parser.isSet(*required)) {
             *error = QStringLiteral("falta --") + required->names().first();
@@ -149,6 +213,69 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     a.json = parser.value(json);
     a.pdf = parser.value(pdf);
     a.xlsx = parser.value(xlsx);
+    for (const auto* key : {&family, &group, &account, &costObject}) {
+        if (parser.isSet(*key) && !parser.isSet(detail)) {
+            *error = QStringLiteral("--%1 só vale com --detalhe").arg(key->names().first());
+            return std::nullopt;
+        }
+    }
+    if (!parser.isSet(detail))
+        return a;
+    using talmo::income::DetailScope;
+    const talmo::income::DetailItem* item = talmo::income::detailItem(parser.value(detail).trimmed());
+    if (!item) {
+        *error = QStringLiteral("--detalhe não é um item (--detalhe ? os lista): ") + parser.value(detail);
+        return std::nullopt;
+    }
+    if (parser.isSet(pdf)) {
+        *error = QStringLiteral("--detalhe grava em --json ou --xlsx, não em --pdf");
+        return std::nullopt;
+    }
+    a.detail = true;
+    talmo::income::DetailRequest& r = a.request;
+    r.item = item->name;
+    r.company = a.company;
+    r.periodStart = talmo::data::dayStart(a.periodStart);
+    r.periodEnd = talmo::data::dayStart(a.periodEnd);
+    if (parser.isSet(family) != parser.isSet(group)) {
+        *error = QStringLiteral("--familia e --grupo vão juntos");
+        return std::nullopt;
+    }
+    if (parser.isSet(family)) {
+        if (item->scope != DetailScope::Group) {
+            *error = QStringLiteral("o item %1 não se abre por família e grupo").arg(item->name);
+            return std::nullopt;
+        }
+        r.byGroup = true;
+        if (!codeOption(parser, family, &r.family, error) || !codeOption(parser, group, &r.group, error))
+            return std::nullopt;
+        if (r.family.isNull() != r.group.isNull()) {
+            *error = QStringLiteral("--familia e --grupo vazios só juntos (títulos avulsos)");
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(costObject) && !parser.isSet(account)) {
+        *error = QStringLiteral("--objeto-custo-codigo só vale com --conta");
+        return std::nullopt;
+    }
+    if (parser.isSet(account)) {
+        if (item->scope != DetailScope::Account) {
+            *error = QStringLiteral("o item %1 não se abre por conta").arg(item->name);
+            return std::nullopt;
+        }
+        QVariant code;
+        if (!codeOption(parser, account, &code, error))
+            return std::nullopt;
+        if (code.isNull()) {
+            *error = QStringLiteral("--conta recebeu um código vazio");
+            return std::nullopt;
+        }
+        r.byAccount = true;
+        r.account = code.toInt();
+        r.byCostObject = parser.isSet(costObject);
+        if (r.byCostObject && !codeOption(parser, costObject, &r.costObject, error))
+            return std::nullopt;
+    }
     return a;
 }
 
@@ -250,12 +377,29 @@ int main(int argc, char** argv) {
         if (!any)
             return fail(NoData, income::noDataMessage());
         dre::OutputFile* jsonOut = output(args->json);
-        dre::OutputFile* pdfOut = output(args->pdf);
+        dre::OutputFile* pdfOut = args->detail ? nullptr : output(args->pdf);
         dre::OutputFile* xlsxOut = output(args->xlsx);
         for (const auto& out : outputs)
             if (!out->begin())
                 return fail(WriteFailed, out->errorText());
-        if (jsonOut) {
+        if (args->detail) {
+            // The documents, read the way the figures were read.
+            const bool fromTables = !figures.readDerived();
+            const QString caption = income::detailCaption(args->request, headerValues(*args, figures.companies()).company);
+            income::IncomeDetail detail;
+            if (jsonOut && !income::writeDetailJson(detail, args->request, fromTables, caption, *jsonOut))
+                jsonOut->setFailure(QStringLiteral("a gravação foi interrompida"));
+            if (xlsxOut) {
+                const programs::QuietStandardError quiet;
+                try {
+                    xlsx::SpreadsheetWriter workbook;
+                    dre::writeDetailWorkbook(detail, args->request, fromTables, caption, workbook);
+                    workbook.saveTo(xlsxOut);
+                } catch (const xlsx::WriteFailure& f) {
+                    xlsxOut->setFailure(f.reason());
+                }
+            }
+        } else if (jsonOut) {
             const QByteArray bytes = income::figuresJson(figures);
             if (jsonOut->write(bytes) != bytes.size())
                 jsonOut->setFailure(QStringLiteral("a gravação foi interrompida"));
@@ -267,7 +411,7 @@ int main(int argc, char** argv) {
             if (!income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
                 pdfOut->setFailure(QStringLiteral("o relatório não pôde ser gerado"));
         }
-        if (xlsxOut) {
+        if (xlsxOut && !args->detail) {
             // The library prints its failures too; ours is the one line.
             const programs::QuietStandardError quiet;
             try {
