@@ -5,12 +5,15 @@
 #include "income_demo.h"
 #include "income_report.h"
 #include "test_databases.h"
+#include "u_detalhe_demonstrativo.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
 
 #include "app/application.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/query.h"
+#include "figures/income_figures.h"
+#include "grid/data_grid.h"
 #include "framework/print/preview_form.h"
 #include "report/report_viewer.h"
 #include "report/prepared_document.h"
@@ -24,6 +27,7 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -870,4 +874,97 @@ TEST(DateEditor, AnEmptyEditorFillsFromItsFirstPlaceWhereverItIsClickedOrPasted)
         EXPECT_TRUE(editor->calendar()->isVisible());
         editor->calendar()->hide();
     }
+}
+
+// The documents behind a figure: the window lists them as they are scrolled
+// into view, its footer total is the figure, a title click sorts, Enter and a
+// double click show the whole line, "Localizar" finds a document, and a
+// figure without documents says so.
+TEST_P(IncomeWindow, TheDetailWindowListsTheDocumentsOfAFigureAndItsFooterIsTheFigure) {
+    using income::window::TF_DetalheDemonstrativo;
+    income::IncomeFigures figures;
+    income::RunParameters run{1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), false};
+    ASSERT_TRUE(figures.run(run));
+    const double sales = figures.grossProfit().field(QStringLiteral("RECEITAS_VENDAS")).asFloat();
+    income::DetailRequest request;
+    request.item = QStringLiteral("RECEITAS_VENDAS");
+    request.company = 1;
+    request.periodStart = run.periodStart;
+    request.periodEnd = run.periodEnd;
+
+    TF_DetalheDemonstrativo* w = nullptr;
+    app::Application::instance().createForm(w);
+    const std::unique_ptr<TF_DetalheDemonstrativo> owner(w);
+    w->Abrir(request, !figures.readDerived(), QStringLiteral("EMPRESA UM"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Receitas de Vendas - EMPRESA UM - 01/01/2025 a 31/12/2025"));
+    grid::DataGrid* g = w->Grid;
+    const int valor = g->columnOfField(QStringLiteral("VALOR"));
+    EXPECT_EQ(g->footerText(valor), QStringLiteral("Total: ") + brazilian(sales));
+    EXPECT_FALSE(w->lbVazio->isVisible());
+    // Only what was scrolled into view is read.
+    const qint64 lines = w->Total().lines;
+    ASSERT_GT(lines, 300);
+    EXPECT_LT(g->dataset()->recordCount(), lines);
+
+    // Enter on a row: the whole line.
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    QTest::keyClick(g, Qt::Key_Return);
+    ASSERT_EQ(seen_.messages.size(), 1U);
+    EXPECT_EQ(seen_.messages.back().caption, QStringLiteral("Linha do documento"));
+    const int row = g->currentIndex().row();
+    EXPECT_EQ(row, 1);
+    const QString number = g->cellText(row, g->columnOfField(QStringLiteral("NUMERO")));
+    EXPECT_TRUE(seen_.messages.back().text.contains(QStringLiteral("Número: ") + number)) << number.toStdString();
+    EXPECT_TRUE(seen_.messages.back().text.contains(QStringLiteral("Ramo do demonstrativo: VENDAS")));
+    EXPECT_TRUE(seen_.messages.back().text.contains(QStringLiteral("Linha do documento:\n    Titulo ")))
+        << seen_.messages.back().text.toStdString();
+    // A double click on a cell does the same.
+    const QRect cell = g->visualRect(g->model()->index(2, 0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(seen_.messages.size(), 2U);
+
+    // A click on the counterpart's title sorts by it; the total stays.
+    const int contraparte = g->columnOfField(QStringLiteral("CONTRAPARTE"));
+    QHeaderView* header = g->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(contraparte) + header->sectionSize(contraparte) / 2,
+                             header->height() / 2));
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    QStringList shown;
+    for (int r = 0; r < 40; ++r)
+        shown << g->cellText(r, contraparte);
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shown, sorted);
+    EXPECT_EQ(g->footerText(valor), QStringLiteral("Total: ") + brazilian(sales));
+
+    // "Localizar" moves to a counterpart further down; a text that no line has is told.
+    TF_DetalheDemonstrativo::setAsker([](QWidget*, QString* text) {
+        *text = QStringLiteral("cliente 2");
+        return true;
+    });
+    QTest::mouseClick(w->B_Localiza, Qt::LeftButton);
+    EXPECT_TRUE(g->cellText(g->currentIndex().row(), contraparte).startsWith(QStringLiteral("CLIENTE 2")));
+    TF_DetalheDemonstrativo::setAsker([](QWidget*, QString* text) {
+        *text = QStringLiteral("ninguem");
+        return true;
+    });
+    QTest::mouseClick(w->B_Localiza, Qt::LeftButton);
+    TF_DetalheDemonstrativo::setAsker({});
+    ASSERT_EQ(seen_.messages.size(), 3U);
+    EXPECT_EQ(seen_.messages.back().text, QStringLiteral("Nenhum documento com \"ninguem\"."));
+
+    // A figure without documents: no lines, a total of 0, and a word saying so.
+    request.item = QStringLiteral("DEVOLUCAO_VENDAS");
+    request.periodStart = QDate(2030, 1, 1).startOfDay();
+    request.periodEnd = QDate(2030, 12, 31).startOfDay();
+    w->Abrir(request, !figures.readDerived());
+    EXPECT_EQ(g->dataset()->recordCount(), 0);
+    EXPECT_EQ(g->footerText(valor), QStringLiteral("Total: 0,00"));
+    EXPECT_TRUE(w->lbVazio->isVisible());
+    w->runDestroyHandlers();
 }

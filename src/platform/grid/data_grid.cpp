@@ -1,5 +1,7 @@
 #include "data_grid.h"
 
+#include <algorithm>
+
 #include <app/application.h>
 #include <app/decimal_rounding.h>
 #include <data/dataset.h>
@@ -344,7 +346,9 @@ private:
         }
         if (fetchingAll_)
             return;
-        if (dataset_->canFetchMore()) {
+        const bool given = std::all_of(summaries_.cbegin(), summaries_.cend(),
+                                       [](const GridSummary& s) { return s.kind == SummaryKind::Given; });
+        if (!given && dataset_->canFetchMore()) {
             // Counting needs every row.
             fetchingAll_ = true;
             app::Application::instance().guard([this] { dataset_->fetchAll(); });
@@ -356,6 +360,10 @@ private:
             for (int i = 0; i < shown_.size(); ++i)
                 if (shown_[i].field.compare(s.field, Qt::CaseInsensitive) == 0)
                     column = i;
+            if (column >= 0 && s.kind == SummaryKind::Given) {
+                footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, s.value);
+                continue;
+            }
             if (!f || column < 0)
                 continue;
             double total = 0;

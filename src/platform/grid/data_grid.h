@@ -34,14 +34,16 @@ struct GridColumn {
     QString wholeField;           // the whole text of a cell whose field is cut (tool tip, copy)
 };
 
-enum class SummaryKind { Count, Sum };
+enum class SummaryKind { Count, Sum, Given };
 
 // A footer cell under the column of `field`: the count of its non-null values
-// or their sum, shown through a number format such as "Total:,0".
+// or their sum, shown through a number format such as "Total:,0". Given shows
+// `value` (a total the server summed), so the footer reads no rows.
 struct GridSummary {
     QString field;
     SummaryKind kind = SummaryKind::Count;
     QString format;
+    double value = 0;
 };
 
 // Colours of one cell, filled in by a styler; invalid colours keep the default.
@@ -79,8 +81,8 @@ public:
 
     void setSummaries(const QList<GridSummary>& summaries); // empty: no footer
     bool footerVisible() const;
-    // The footer text under a column (empty when it has no summary). A summary
-    // reads every row of an on-demand dataset.
+    // The footer text under a column (empty when it has no summary). A count
+    // or sum reads every row of an on-demand dataset.
     QString footerText(int column) const;
 
     using CellStyler = std::function<void(int row, int column, CellStyle& style)>;

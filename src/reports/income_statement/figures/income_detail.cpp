@@ -177,6 +177,12 @@ void IncomeDetail::bind(data::Query& q) const {
 }
 
 void IncomeDetail::open(const DetailRequest& request, bool fromTables, bool onDemand) {
+    prepare(request, fromTables);
+    rows_->setFetchOnDemand(onDemand);
+    rows_->open();
+}
+
+void IncomeDetail::prepare(const DetailRequest& request, bool fromTables) {
     const DetailItem* i = detailItem(request.item);
     if (!i)
         throw Failure(QStringLiteral("Item desconhecido: ") + request.item);
@@ -191,14 +197,12 @@ void IncomeDetail::open(const DetailRequest& request, bool fromTables, bool onDe
     const QStringList sql = detailSql(*i, fromTables);
     rows_->close();
     rows_->setSql(sql);
-    rows_->setFetchOnDemand(onDemand);
     bind(*rows_);
     QStringList sum{QStringLiteral("SELECT COUNT(*) AS LINHAS, SUM(d.VALOR) AS TOTAL FROM (")};
     sum << sql << QStringLiteral(") d");
     total_->close();
     total_->setSql(sum);
     bind(*total_);
-    rows_->open();
 }
 
 IncomeDetail::Total IncomeDetail::total() {

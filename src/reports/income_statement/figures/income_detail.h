@@ -97,6 +97,10 @@ public:
     // Throws Failure for an unknown item or a key its scope does not take,
     // DatabaseError when the server refuses.
     void open(const DetailRequest& request, bool fromTables, bool onDemand = false);
+    // What open does before it opens the rows: their statement and the
+    // total's, with the request's values bound (a caller may wrap the rows'
+    // statement; values of the same names stay bound).
+    void prepare(const DetailRequest& request, bool fromTables);
 
     // Line count and sum of the amounts of the last request, summed by the
     // server over every row (the rows themselves may be read on demand).
