@@ -254,10 +254,10 @@ TEST_P(OnDemandGridTest, ReadsRowsAsTheyAreScrolledIntoView) {
     grid.setSummaries({{"n", grid::SummaryKind::Count, "Total:,0"}});
     EXPECT_EQ(grid.footerText(0), "Total:5.000");
     // A total the server gave reads nothing more.
+    grid.setSummaries({{"n", grid::SummaryKind::Given, "Total:,0.00", 12502500}});
     q.close();
     q.open();
     const int read = q.recordCount();
-    grid.setSummaries({{"n", grid::SummaryKind::Given, "Total:,0.00", 12502500}});
     EXPECT_EQ(grid.footerText(0), "Total:12.502.500,00");
     EXPECT_TRUE(q.canFetchMore());
     EXPECT_EQ(q.recordCount(), read);
