@@ -122,6 +122,14 @@ void TF_DetalheDemonstrativo::Abrir(const DetailRequest& request, bool fromTable
     rows.setSql(sortable(rows.sql()));
     rows.setFetchOnDemand(true);
     rows.open();
+    // Stock values are balances: their lines are movements, each the change
+    // it made to the stock.
+    const DetailItem* item = detailItem(request.item);
+    QList<grid::GridColumn> columns = Grid->columns();
+    for (grid::GridColumn& c : columns)
+        if (c.field == QLatin1String("VALOR"))
+            c.caption = item && item->movements ? QStringLiteral("Variação do estoque") : QStringLiteral("Valor");
+    Grid->setColumns(columns);
     Grid->setSummaries({{QStringLiteral("DOCUMENTO"), grid::SummaryKind::Given, QStringLiteral("Linhas: ,0"),
                          double(total_.lines)},
                         {QStringLiteral("VALOR"), grid::SummaryKind::Given, QStringLiteral("Total: ,0.00"),
@@ -222,6 +230,32 @@ void TF_DetalheDemonstrativo::b_imprimeClick(QObject*) {
     }
     framework::TF_Print_Form5 opener;
     opener.exportar_relatorio(&detail_.rows(), layout_.report.get(), detail_.rows().fieldCount());
+}
+
+DetailRequest pedidoDoVinculo(const QString& link, const RunParameters& run) {
+    const report::LinkParts parts = report::linkParts(link);
+    DetailRequest r;
+    r.item = parts.target;
+    r.company = run.company;
+    r.periodStart = run.periodStart;
+    r.periodEnd = run.periodEnd;
+    auto code = [&](const char* key) {
+        const QString v = parts.value(QLatin1String(key));
+        return v.isEmpty() ? QVariant() : QVariant(v.toLongLong());
+    };
+    for (const auto& [key, value] : parts.keys) {
+        if (key == QLatin1String("CODIGO_FAMILIA")) {
+            r.byGroup = true;
+            r.family = code("CODIGO_FAMILIA");
+            r.group = code("CODIGO_GRUPO");
+        } else if (key == QLatin1String("CODIGO_EMPENHO")) {
+            r.byAccount = true;
+            r.account = int(value.toLongLong());
+            r.byCostObject = run.byCostObject;
+            r.costObject = code("CODIGO_OBJETO_CUSTO");
+        }
+    }
+    return r;
 }
 
 void abrirDetalhe(const DetailRequest& request, bool fromTables, const QString& companyName) {

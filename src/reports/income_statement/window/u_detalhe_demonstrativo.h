@@ -13,6 +13,7 @@
 #include "data/query.h"
 #include "dataset_cursor.h"
 #include "figures/income_detail.h"
+#include "figures/income_figures.h"
 #include "report/layout_loader.h"
 
 #include <functional>
@@ -71,6 +72,11 @@ private:
     report_data::DatasetCursor cursor_;
     QString caption_;
 };
+
+// The request a link of the report opens ("RECEITAS_VENDAS;CODIGO_FAMILIA=1;
+// CODIGO_GRUPO=2", "SALDO;CODIGO_EMPENHO=300;CODIGO_OBJETO_CUSTO="), for the
+// company, period and cost-object choice of the run that laid it out.
+DetailRequest pedidoDoVinculo(const QString& link, const RunParameters& run);
 
 // Opens the window modally over the documents of a figure; returns when it
 // closes.

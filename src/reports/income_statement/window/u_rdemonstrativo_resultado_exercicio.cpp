@@ -1,5 +1,7 @@
 #include "u_rdemonstrativo_resultado_exercicio.h"
 
+#include "u_detalhe_demonstrativo.h"
+
 #include "figures/income_figures.h"
 #include "income_report.h"
 
@@ -286,6 +288,14 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
         return;
     }
     device_ = Device::Screen;
+    // Every figure that comes from documents opens them, read as the figures
+    // of this run were.
+    const bool fromTables = !figures_->readDerived();
+    const QString company = headerValues().company;
+    ppReport_->report().setLinkHandler([p, fromTables, company](const QString& link) {
+        app::Application::instance().guard(
+            [&] { window::abrirDetalhe(window::pedidoDoVinculo(link, p), fromTables, company); });
+    });
     Preview(Sender, &ppReport_->report());
 }
 
