@@ -968,3 +968,89 @@ TEST_P(IncomeWindow, TheDetailWindowListsTheDocumentsOfAFigureAndItsFooterIsTheF
     EXPECT_TRUE(w->lbVazio->isVisible());
     w->runDestroyHandlers();
 }
+
+// The income report's figures are links in the preview: a double click on
+// the sales opens their documents, whose footer is the figure.
+TEST_P(IncomeWindow, AFigureInThePreviewOpensItsDocuments) {
+    framework::installPreviewWindow();
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    QStringList targets;
+    QString detailTitle, detailFooter;
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The detail window, once open: read it and close it.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<income::window::TF_DetalheDemonstrativo*>(top); d && d->isVisible()) {
+                detailTitle = d->windowTitle();
+                detailFooter = d->Grid->footerText(d->Grid->columnOfField(QStringLiteral("VALOR")));
+                d->B_Sair->click();
+                return;
+            }
+        framework::TF_Preview* p = framework::F_Preview;
+        if (!p || !p->isVisible() || !p->ppViewer1->document() || !p->ppViewer1->document()->isComplete())
+            return;
+        report::ReportViewer* v = p->ppViewer1;
+        if (clicked) {
+            p->B_Sair->click();
+            return;
+        }
+        for (int i = 0; i < v->linkCount(); ++i)
+            targets << report::linkParts(v->linkAt(i)).target;
+        const int sales = int(targets.indexOf(QStringLiteral("RECEITAS_VENDAS")));
+        if (sales < 0) {
+            p->B_Sair->click();
+            return;
+        }
+        clicked = true;
+        // From a timer of its own: the detail window's modal loop runs in
+        // that click, and this watch must go on firing to close it.
+        QTimer::singleShot(0, v, [v, sales] {
+            const QPoint at = v->linkRect(sales).center();
+            QTest::mouseClick(v->pageViewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(v->pageViewport(), Qt::LeftButton, {}, at);
+        });
+    });
+    watch.start();
+    QTimer::singleShot(60000, [] {
+        if (framework::F_Preview)
+            framework::F_Preview->close();
+    });
+    click(w.B_Visualiza);
+    watch.stop();
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    // Every figure of the first page that comes from documents is a link.
+    for (const char* item : {"RECEITAS_VENDAS", "DEVOLUCAO_VENDAS", "COMPRAS", "ESTOQUE_FINAL", "JUROS_COBRADOS",
+                             "AJUSTES_CC", "SALDO"})
+        EXPECT_TRUE(targets.contains(QLatin1String(item))) << item;
+    EXPECT_TRUE(detailTitle.startsWith(QStringLiteral("Receitas de Vendas - "))) << detailTitle.toStdString();
+    EXPECT_TRUE(detailTitle.endsWith(QStringLiteral("01/01/2025 a 31/12/2025")));
+    EXPECT_EQ(detailFooter, QStringLiteral("Total: ") +
+                                brazilian(w.Qr_LucroBrutoAtualizado->field(QStringLiteral("RECEITAS_VENDAS")).asFloat()));
+}
+
+TEST(DetailLinks, ALinkOfTheReportBecomesTheRequestOfItsFigure) {
+    income::RunParameters run{2, QDate(2025, 3, 1).startOfDay(), QDate(2025, 3, 31).startOfDay(), true};
+    const auto group = income::window::pedidoDoVinculo(
+        QStringLiteral("COMPRAS;CODIGO_FAMILIA=3;CODIGO_GRUPO=14"), run);
+    EXPECT_EQ(group.item, QStringLiteral("COMPRAS"));
+    EXPECT_EQ(group.company, 2);
+    EXPECT_EQ(group.periodEnd, run.periodEnd);
+    EXPECT_TRUE(group.byGroup);
+    EXPECT_EQ(group.family, QVariant(qlonglong(3)));
+    EXPECT_EQ(group.group, QVariant(qlonglong(14)));
+    const auto loose = income::window::pedidoDoVinculo(QStringLiteral("RECEITAS_VENDAS;CODIGO_FAMILIA=;CODIGO_GRUPO="), run);
+    EXPECT_TRUE(loose.byGroup);
+    EXPECT_TRUE(loose.family.isNull() && loose.group.isNull());
+    const auto account = income::window::pedidoDoVinculo(QStringLiteral("SALDO;CODIGO_EMPENHO=300;CODIGO_OBJETO_CUSTO="), run);
+    EXPECT_TRUE(account.byAccount && account.byCostObject);
+    EXPECT_EQ(account.account, 300);
+    EXPECT_TRUE(account.costObject.isNull());
+    run.byCostObject = false;
+    const auto whole = income::window::pedidoDoVinculo(QStringLiteral("SALDO;CODIGO_EMPENHO=300;CODIGO_OBJETO_CUSTO="), run);
+    EXPECT_FALSE(whole.byCostObject);
+    const auto total = income::window::pedidoDoVinculo(QStringLiteral("SALDO"), run);
+    EXPECT_FALSE(total.byAccount || total.byGroup);
+}
