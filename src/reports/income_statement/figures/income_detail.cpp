@@ -158,7 +158,9 @@ void IncomeDetail::bind(data::Query& q) const {
         if (data::Param* p = q.findParam(QLatin1String(name)))
             setter(*p);
     };
-    set("codigo_empresa", [&](data::Param& p) { p.setAsFloat(r.company); });
+    // A whole number: PostgreSQL compares an integer column with a floating
+    // parameter through a cast, which no index of the dated tables serves.
+    set("codigo_empresa", [&](data::Param& p) { p.setAsInteger(qRound64(r.company)); });
     set("data_inicial", [&](data::Param& p) { p.setAsDateTime(data::dayStart(r.periodStart.date())); });
     set("data_final", [&](data::Param& p) { p.setAsDateTime(data::dayStart(r.periodEnd.date())); });
     // Null keys are -1 on the server side (COALESCE(key, -1)): codes are never negative.

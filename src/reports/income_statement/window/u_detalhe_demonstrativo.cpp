@@ -115,9 +115,11 @@ void TF_DetalheDemonstrativo::Abrir(const DetailRequest& request, bool fromTable
     const app::WaitCursor hourglass;
     caption_ = detailCaption(request, companyName);
     setWindowTitle(caption_);
-    // The server sums every line first: the footer never reads them all.
     detail_.prepare(request, fromTables);
-    total_ = detail_.total();
+    // The server sums every line, so the footer never reads them all. First:
+    // on PostgreSQL a list read on demand holds the connection until it is
+    // read whole, and a statement after it would read it all.
+    AtualizarTotal();
     data::Query& rows = detail_.rows();
     rows.setSql(sortable(rows.sql()));
     rows.setFetchOnDemand(true);
@@ -130,6 +132,11 @@ void TF_DetalheDemonstrativo::Abrir(const DetailRequest& request, bool fromTable
         if (c.field == QLatin1String("VALOR"))
             c.caption = item && item->movements ? QStringLiteral("Variação do estoque") : QStringLiteral("Valor");
     Grid->setColumns(columns);
+}
+
+void TF_DetalheDemonstrativo::AtualizarTotal() {
+    const app::WaitCursor hourglass;
+    total_ = detail_.total();
     Grid->setSummaries({{QStringLiteral("DOCUMENTO"), grid::SummaryKind::Given, QStringLiteral("Linhas: ,0"),
                          double(total_.lines)},
                         {QStringLiteral("VALOR"), grid::SummaryKind::Given, QStringLiteral("Total: ,0.00"),

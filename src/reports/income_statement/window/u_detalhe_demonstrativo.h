@@ -51,6 +51,9 @@ public:
     // The current line's fields, one "caption: value" a line.
     QString LinhaCompleta() const;
 
+    // Line count and total of the lines, summed by the server (Abrir asks
+    // for them before it opens the lines).
+    void AtualizarTotal();
     const IncomeDetail::Total& Total() const { return total_; }
     IncomeDetail& Detalhe() { return detail_; }
 
