@@ -24,6 +24,7 @@ void registerDemoWindows() {
     registerDemoWindowsForms();
     registerDemoWindowsErrors();
     registerDemoWindowsSearch();
+    registerDemoWindowsIncome();
 }
 
 } // namespace talmo::module

@@ -25,5 +25,6 @@ void registerDemoWindows();
 void registerDemoWindowsForms();
 void registerDemoWindowsErrors();
 void registerDemoWindowsSearch();
+void registerDemoWindowsIncome();
 
 } // namespace talmo::module

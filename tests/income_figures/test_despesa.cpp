@@ -1,49 +1,17 @@
 // The expense statement: branches, cost objects, numbering, shares, company 0.
+#include "fixtures.h"
 #include "income_db.h"
 
 #include <cmath>
 
 using namespace talmo::income::test;
+using namespace talmo::income::test::fixture;
 
 namespace {
 
 const QDate kInicio(2025, 1, 1);
 const QDate kFim(2025, 12, 31);
 
-// movimento_bancario columns: sequencial, conta corrente, especie, historico,
-// empenho, objeto de custo, origem, data, valor.
-const char* const kDespesas = R"(
-INSERT INTO talmo_fin.movimento_bancario VALUES (1, 1, 2, 1, NULL, 1, 'M', '2025-02-01 00:00:00', 1000);
-INSERT INTO talmo_fin.movimento_bancario VALUES (2, 1, 1, 1, 302, NULL, 'M', '2025-02-02 00:00:00', 200);
-INSERT INTO talmo_fin.movimento_bancario VALUES (3, 1, 2, 2, 300, 1, 'M', '2025-02-03 00:00:00', 1);
-INSERT INTO talmo_fin.movimento_bancario VALUES (4, 66, 2, 1, 300, 1, 'M', '2025-02-04 00:00:00', 2);
-INSERT INTO talmo_fin.movimento_bancario VALUES (5, 1, 2, 1, 300, 1, 'P', '2025-02-05 00:00:00', 4);
-INSERT INTO talmo_fin.movimento_bancario VALUES (6, 1, 2, 1, 300, 1, NULL, '2025-02-06 00:00:00', 8);
-INSERT INTO talmo_fin.movimento_bancario VALUES (7, 1, 3, 1, 300, 1, 'M', '2025-02-07 00:00:00', 16);
-INSERT INTO talmo_fin.movimento_bancario VALUES (8, 1, 2, 3, NULL, 1, 'M', '2025-02-08 00:00:00', 32);
-INSERT INTO talmo_fin.movimento_bancario VALUES (9, 2, 2, 1, 301, 2, 'M', '2025-02-09 00:00:00', 300);
-INSERT INTO talmo_fin.movimento_bancario VALUES (10, 1, 2, 1, 300, 1, 'M', '2026-01-01 00:00:00', 64);
-INSERT INTO talmo_fin.movimento_bancario VALUES (11, 1, 2, 1, 301, 1, 'M', '2025-02-11 00:00:00', 50);
-INSERT INTO talmo_fin.titulo_pagar VALUES (40, 1, 1, NULL, 'N', '2025-03-01 00:00:00', 1000);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (40, 40, 301, 2, 600);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (41, 40, 57, NULL, 300);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (42, 40, 49, NULL, 100);
-INSERT INTO talmo_fin.movimento_bancario VALUES (20, 1, 2, 1, NULL, NULL, 'P', '2025-03-01 00:00:00', 500);
-INSERT INTO talmo_fin.pagamento_titulo VALUES (20, 40, 20, 1, '2025-03-01 00:00:00', 500, 0, 0, 0, 0);
-INSERT INTO talmo_fin.titulo_pagar VALUES (41, 1, 1, NULL, 'A', '2025-03-01 00:00:00', 10);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (43, 41, 301, NULL, 10);
-INSERT INTO talmo_fin.movimento_bancario VALUES (21, 1, 2, 1, NULL, NULL, 'P', '2025-03-02 00:00:00', 10);
-INSERT INTO talmo_fin.pagamento_titulo VALUES (21, 41, 21, 1, '2025-03-02 00:00:00', 10, 0, 0, 0, 0);
-INSERT INTO talmo_fin.titulo_pagar VALUES (42, 1, 1, NULL, NULL, '2025-03-01 00:00:00', 10);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (44, 42, 301, NULL, 10);
-INSERT INTO talmo_fin.movimento_bancario VALUES (22, 1, 2, 1, NULL, NULL, 'P', '2025-03-03 00:00:00', 10);
-INSERT INTO talmo_fin.pagamento_titulo VALUES (22, 42, 22, 1, '2025-03-03 00:00:00', 10, 0, 0, 0, 0);
-INSERT INTO talmo_fin.titulo_pagar VALUES (50, 1, 1, NULL, 'A', '2025-04-01 00:00:00', 200);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (50, 50, 300, 1, 200);
-INSERT INTO talmo_fin.adiantamento_fornecedor VALUES (1, 50, 200);
-INSERT INTO talmo_mat.nota_entrada VALUES (50, 1, 1, 1, 'F', '2025-05-01 00:00:00', 150);
-INSERT INTO talmo_mat.vencimentos_nota VALUES (1, 50, 50, 150);
-)";
 
 struct Line {
     int conta;

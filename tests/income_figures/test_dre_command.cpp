@@ -1,5 +1,6 @@
 // talmo-dre: arguments, exit status and the JSON it writes.
 #include "data/connection.h"
+#include "figures/income_detail.h"
 #include "figures/income_figures.h"
 #include "talmo/server/server.h"
 #include "income_db.h"
@@ -552,5 +553,112 @@ TEST_P(DreCommand, NotADatabaseAndAnEmptySchemaFileAreNamed) {
         EXPECT_EQ(o.exitCode, 2) << c.what << ": " << o.standardError.toStdString();
         EXPECT_TRUE(o.standardError.endsWith(c.expected)) << c.what << ": " << o.standardError.toStdString();
         EXPECT_EQ(o.standardError.count(u'\n'), 0) << c.what;
+    }
+}
+
+// --detalhe: the documents behind one figure, in JSON or a workbook, under the
+// figures' rules; their total is the figure.
+TEST_P(DreCommand, DetailWritesTheDocumentsOfAFigure) {
+    db().exec(QString::fromUtf8(kVenda));
+    const QStringList year = args(QStringLiteral("1"), QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"));
+    const struct {
+        const char* what;
+        QStringList keys;
+        int lines;
+        double total;
+    } cases[] = {
+        {"sales", {QStringLiteral("--detalhe"), QStringLiteral("receitas_vendas")}, 1, 8000},
+        {"sales of the loose receivables",
+         {QStringLiteral("--detalhe"), QStringLiteral("RECEITAS_VENDAS"), QStringLiteral("--familia"), QString(),
+          QStringLiteral("--grupo"), QString()},
+         1,
+         8000},
+        {"sales of a group with none",
+         {QStringLiteral("--detalhe"), QStringLiteral("RECEITAS_VENDAS"), QStringLiteral("--familia"),
+          QStringLiteral("1"), QStringLiteral("--grupo"), QStringLiteral("1")},
+         0,
+         0},
+        {"an account's cost object",
+         {QStringLiteral("--detalhe"), QStringLiteral("SALDO"), QStringLiteral("--conta"), QStringLiteral("300"),
+          QStringLiteral("--objeto-custo-codigo"), QStringLiteral("1")},
+         1,
+         -1000},
+        {"an account's part without cost object",
+         {QStringLiteral("--detalhe"), QStringLiteral("SALDO"), QStringLiteral("--conta"), QStringLiteral("300"),
+          QStringLiteral("--objeto-custo-codigo"), QString()},
+         0,
+         0},
+        {"a figure with no documents", {QStringLiteral("--detalhe"), QStringLiteral("DEVOLUCAO_VENDAS")}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(output_);
+        const Outcome o = runDre(QStringList(year) << c.keys);
+        ASSERT_EQ(o.exitCode, 0) << o.standardError.toStdString();
+        const QJsonObject json = QJsonDocument::fromJson(contents(output_)).object();
+        EXPECT_EQ(json[QStringLiteral("LINHAS")].toInt(), c.lines);
+        EXPECT_EQ(json[QStringLiteral("TOTAL")].toDouble(), c.total);
+        const QJsonArray lines = json[QStringLiteral("DOCUMENTOS")].toArray();
+        ASSERT_EQ(lines.size(), c.lines);
+        double sum = 0;
+        for (const QJsonValue& line : lines)
+            sum += line[QStringLiteral("VALOR")].toDouble();
+        EXPECT_EQ(sum, c.total);
+        EXPECT_TRUE(json[QStringLiteral("TITULO")].toString().endsWith(QStringLiteral("01/01/2025 a 31/12/2025")));
+    }
+    const Outcome sales = runDre(QStringList(year) << QStringLiteral("--detalhe") << QStringLiteral("RECEITAS_VENDAS"));
+    ASSERT_EQ(sales.exitCode, 0) << sales.standardError.toStdString();
+    const QJsonObject line = QJsonDocument::fromJson(contents(output_))[QStringLiteral("DOCUMENTOS")][0].toObject();
+    EXPECT_EQ(line[QStringLiteral("DATA")].toString(), QStringLiteral("2025-04-01"));
+    EXPECT_EQ(line[QStringLiteral("DOCUMENTO")].toString(), QStringLiteral("TITULO A RECEBER"));
+    EXPECT_EQ(line[QStringLiteral("NUMERO")].toString(), QStringLiteral("20"));
+    EXPECT_EQ(line[QStringLiteral("RAMO")].toString(), QStringLiteral("VENDAS"));
+
+    // The same lines in a workbook, with the total under the amounts.
+    const QString book = dir_.filePath(QStringLiteral("detalhe.xlsx"));
+    QStringList a = writing(QStringLiteral("--xlsx"), book);
+    a << QStringLiteral("--detalhe") << QStringLiteral("SALDO");
+    const Outcome o = runDre(a);
+    ASSERT_EQ(o.exitCode, 0) << o.standardError.toStdString();
+    const auto read = talmo::test::readWorkbook(book);
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    ASSERT_EQ(read.names(), QStringList{QStringLiteral("Detalhe")});
+    ASSERT_EQ(read.sheets[0].rows.size(), 4); // caption, names, one line, total
+    EXPECT_EQ(read.cell(0, 0, 1).text, QStringLiteral("DATA"));
+    EXPECT_EQ(read.cell(0, 0, 2).kind, QStringLiteral("d"));
+    EXPECT_EQ(read.cell(0, 5, 2).number, -1000);
+    EXPECT_EQ(read.cell(0, 4, 3).text, QStringLiteral("Total:"));
+    EXPECT_EQ(read.cell(0, 5, 3).number, -1000);
+}
+
+TEST_P(DreCommand, DetailArgumentsAreCheckedBeforeAnythingIsWritten) {
+    const Outcome list = runDre({QStringLiteral("--detalhe"), QStringLiteral("?")});
+    EXPECT_EQ(list.exitCode, 0);
+    for (const talmo::income::DetailItem& i : talmo::income::detailItems())
+        EXPECT_TRUE(list.standardOutput.contains(i.name.toUtf8() + '\t')) << i.name.toStdString();
+    db().exec(QString::fromUtf8(kVenda));
+    const QStringList year = args(QStringLiteral("1"), QStringLiteral("01/01/2025"), QStringLiteral("31/12/2025"));
+    const auto d = [](const char* item) { return QStringList{QStringLiteral("--detalhe"), QLatin1String(item)}; };
+    const struct {
+        const char* what;
+        QStringList extra;
+    } cases[] = {
+        {"unknown item", d("LUCRO_BRUTO")},
+        {"a report in PDF", d("COMPRAS") << QStringLiteral("--pdf") << dir_.filePath(QStringLiteral("d.pdf"))},
+        {"family without group", d("COMPRAS") << QStringLiteral("--familia") << QStringLiteral("1")},
+        {"one key empty", d("COMPRAS") << QStringLiteral("--familia") << QStringLiteral("1") << QStringLiteral("--grupo")
+                                       << QString()},
+        {"group of an item without groups", d("DEVOLUCAO_VENDAS") << QStringLiteral("--familia") << QStringLiteral("1")
+                                                                  << QStringLiteral("--grupo") << QStringLiteral("1")},
+        {"account of sales", d("RECEITAS_VENDAS") << QStringLiteral("--conta") << QStringLiteral("300")},
+        {"cost object without account", d("SALDO") << QStringLiteral("--objeto-custo-codigo") << QStringLiteral("1")},
+        {"account not a number", d("SALDO") << QStringLiteral("--conta") << QStringLiteral("x")},
+        {"account without --detalhe", QStringList{QStringLiteral("--conta"), QStringLiteral("300")}},
+    };
+    for (const auto& c : cases) {
+        const Outcome o = runDre(QStringList(year) << c.extra);
+        EXPECT_EQ(o.exitCode, 2) << c.what << ": " << o.standardError.toStdString();
+        EXPECT_EQ(o.standardError.count(u'\n'), 0) << c.what;
+        EXPECT_FALSE(QFile::exists(output_)) << c.what;
     }
 }

@@ -1,81 +1,17 @@
 // Updated gross profit, net profit and the run that feeds them.
+#include "fixtures.h"
 #include "income_db.h"
 
 #include <cmath>
 
 using namespace talmo::income::test;
+using namespace talmo::income::test::fixture;
 
 namespace {
 
 const QDate kInicio(2025, 1, 1);
 const QDate kFim(2025, 12, 31);
 
-// One fixture for all thirteen branches. Every row that a branch must leave
-// out carries 1000 (or a distinct amount) so that counting it shows.
-// titulo_receber: sequencial, empresa, cliente, especie cobranca, especie
-// titulo, empenho, origem, emissao, valor.
-const char* const kFinanceiro = R"(
-INSERT INTO talmo_mat.nota_entrada VALUES (60, 1, 1, 1, 'F', '2025-06-01 00:00:00', 80);
-INSERT INTO talmo_mat.nota_entrada VALUES (61, 1, 1, 1, 'F', '2025-06-02 00:00:00', 1000);
-INSERT INTO talmo_mat.nota_entrada VALUES (62, 2, 1, 1, 'F', '2025-06-02 00:00:00', 500);
-INSERT INTO talmo_ven.boletim_ocorrencia_dev VALUES (1, 1, 60);
-INSERT INTO talmo_ven.boletim_ocorrencia_dev VALUES (2, 99, 61);
-INSERT INTO talmo_ven.boletim_ocorrencia_dev VALUES (3, 1, 62);
-INSERT INTO talmo_mat.nota_saida VALUES (60, 1, 1, NULL, 'I', '2025-06-01 00:00:00', 70);
-INSERT INTO talmo_mat.nota_saida VALUES (61, 2, 1, NULL, 'I', '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_mat.nota_saida VALUES (62, 1, 1, NULL, 'C', '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_mat.nota_saida VALUES (63, 1, 99, NULL, 'I', '2025-06-01 00:00:00', 5);
-INSERT INTO talmo_mat.nota_saida VALUES (64, 1, 1, NULL, 'I', '2026-06-01 00:00:00', 1000);
-INSERT INTO talmo_mat.nota_devolucao VALUES (60, 60, NULL);
-INSERT INTO talmo_mat.nota_devolucao VALUES (61, 61, NULL);
-INSERT INTO talmo_mat.nota_devolucao VALUES (62, 62, NULL);
-INSERT INTO talmo_mat.nota_devolucao VALUES (63, 63, NULL);
-INSERT INTO talmo_mat.nota_devolucao VALUES (64, 64, NULL);
-INSERT INTO talmo_fin.titulo_receber VALUES (70, 1, 1, 1, 1, 400, 'F', '2025-01-10 00:00:00', 500);
-INSERT INTO talmo_fin.titulo_receber VALUES (71, 2, 1, 1, 1, 400, 'F', '2025-01-10 00:00:00', 500);
-INSERT INTO talmo_fin.titulo_receber VALUES (72, 1, 1, 1, 1, 400, 'D', '2025-02-10 00:00:00', 33);
-INSERT INTO talmo_fin.titulo_receber VALUES (73, 1, 1, 1, 1, 400, 'T', '2024-02-10 00:00:00', 1000);
-INSERT INTO talmo_fin.titulo_receber VALUES (74, 2, 1, 1, 1, 400, 'D', '2025-02-10 00:00:00', 1000);
-INSERT INTO talmo_fin.titulo_receber VALUES (75, 1, 1, 1, 1, 400, 'F', '2024-02-10 00:00:00', 1000);
-INSERT INTO talmo_fin.relacionamento_titulo_receber VALUES (75, 75, 62);
-INSERT INTO talmo_fin.recebimento_fatura VALUES (1, 70, 2, '2025-06-01 00:00:00', 90);
-INSERT INTO talmo_fin.recebimento_fatura VALUES (2, 70, 1, '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_fin.recebimento_fatura VALUES (3, 73, 2, '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_fin.recebimento_fatura VALUES (4, 75, 2, '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_fin.instrucao_titulo VALUES (1, 70, 10, '2025-06-01 00:00:00', '12.5');
-INSERT INTO talmo_fin.instrucao_titulo VALUES (2, 70, 12, '2025-06-01 00:00:00', '1000');
-INSERT INTO talmo_fin.instrucao_titulo VALUES (3, 70, 36, '2025-06-01 00:00:00', '7');
-INSERT INTO talmo_fin.instrucao_titulo VALUES (4, 70, 40, '2025-06-01 00:00:00', '1000');
-INSERT INTO talmo_fin.instrucao_titulo VALUES (5, 71, 10, '2025-06-01 00:00:00', '1000');
-INSERT INTO talmo_fin.instrucao_titulo VALUES (6, 71, 36, '2025-06-01 00:00:00', '1000');
-INSERT INTO talmo_fin.movimento_bancario VALUES (30, 1, 1, 1, NULL, NULL, 'R', '2025-06-01 00:00:00', 100);
-INSERT INTO talmo_fin.recebimento_titulo VALUES (1, 70, 1, 30, '2025-06-01 00:00:00', 3, 1, 5, 2);
-INSERT INTO talmo_fin.movimento_bancario VALUES (32, 1, 1, 1, NULL, NULL, 'M', '2025-06-01 00:00:00', 100);
-INSERT INTO talmo_fin.credito_indefinido VALUES (1, 32, 'I', 95);
-INSERT INTO talmo_fin.recebimento_titulo VALUES (2, 70, 1, 30, '2025-06-01 00:00:00', 1, 0, 4, 0);
-INSERT INTO talmo_fin.credito_identificado VALUES (1, 1, 2);
-INSERT INTO talmo_fin.movimento_bancario VALUES (33, 1, 1, 1, NULL, NULL, 'M', '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_fin.credito_indefinido VALUES (2, 33, 'X', 1);
-INSERT INTO talmo_fin.movimento_bancario VALUES (34, 2, 1, 1, NULL, NULL, 'M', '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_fin.credito_indefinido VALUES (3, 34, 'A', 1);
-INSERT INTO talmo_fin.titulo_pagar VALUES (80, 1, 1, NULL, 'N', '2025-05-01 00:00:00', 300);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (80, 80, 57, NULL, 200);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (81, 80, 300, NULL, 100);
-INSERT INTO talmo_fin.titulo_pagar VALUES (81, 1, 1, NULL, 'N', '2025-05-01 00:00:00', 200);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (82, 81, 57, NULL, 100);
-INSERT INTO talmo_fin.titulo_pagar VALUES (82, 1, 1, NULL, 'A', '2025-05-01 00:00:00', 100);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (83, 82, 57, NULL, 100);
-INSERT INTO talmo_fin.movimento_bancario VALUES (31, 1, 2, 1, NULL, NULL, 'P', '2025-06-01 00:00:00', 290);
-INSERT INTO talmo_fin.pagamento_titulo VALUES (30, 80, 31, 1, '2025-06-01 00:00:00', 290, 10, 5, 1, 2);
-INSERT INTO talmo_fin.pagamento_titulo VALUES (31, 81, 31, 1, '2025-06-01 00:00:00', 90, 10.01, 0, 0, 0);
-INSERT INTO talmo_fin.pagamento_titulo VALUES (32, 82, 31, 1, '2025-06-01 00:00:00', 90, 1000, 0, 1000, 0);
-INSERT INTO talmo_fin.pagamento_fatura VALUES (1, 80, 2, '2025-06-01 00:00:00', 30);
-INSERT INTO talmo_fin.pagamento_fatura VALUES (2, 80, 2, '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_fin.pagamento_fatura VALUES (3, 80, 1, '2025-06-01 00:00:00', 1000);
-INSERT INTO talmo_mat.nota_devolucao_abatimento VALUES (1, 60, 2);
-INSERT INTO talmo_fin.historico_ocorrencia VALUES (1, 80, 5, '2025-06-01 00:00:00', '9');
-INSERT INTO talmo_fin.historico_ocorrencia VALUES (2, 80, 6, '2025-06-01 00:00:00', '1000');
-)";
 
 Params bruto(double empresa, QVariant receitas, QVariant estoqueInicial, QVariant compras, QVariant estoqueFinal) {
     Params p = period(empresa, kInicio, kFim);

@@ -1,87 +1,17 @@
 // Company list and the movement of goods by family and group.
+#include "fixtures.h"
 #include "income_db.h"
 
 using namespace talmo::income::test;
+using namespace talmo::income::test::fixture;
 
 namespace {
 
 const QDate kInicio(2025, 1, 1);
 const QDate kFim(2025, 12, 31);
 
-// Stock: company 1 in warehouses 4 and 8 counts; warehouse 5, company 2's
-// warehouse, direct-application materials (1 or unknown) and non-P
-// materials do not. Average cost from entries before the period.
-const char* const kEstoque = R"(
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (4, 100);
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (5, 100);
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (8, 101);
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (4, 103);
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (4, 104);
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (4, 105);
-INSERT INTO talmo_mat.estoque (codigo_almoxarifado, codigo_material) VALUES (14, 102);
-INSERT INTO talmo_mat.movimento_estoque VALUES (1, 1, 4, 100, '2024-12-10 00:00:00', 10, 50, 10, 50);
-INSERT INTO talmo_mat.movimento_estoque VALUES (2, 1, 4, 100, '2025-06-01 00:00:00', 5, 20, 15, 70);
-INSERT INTO talmo_mat.movimento_estoque VALUES (3, 1, 5, 100, '2024-12-10 00:00:00', 100, 100, 100, 100);
-INSERT INTO talmo_mat.movimento_estoque VALUES (4, 1, 8, 101, '2025-03-01 00:00:00', 3, 6, 3, 6);
-INSERT INTO talmo_mat.movimento_estoque VALUES (5, 1, 4, 103, '2024-12-10 00:00:00', 7, 7, 7, 7);
-INSERT INTO talmo_mat.movimento_estoque VALUES (6, 1, 4, 104, '2024-12-10 00:00:00', 7, 7, 7, 7);
-INSERT INTO talmo_mat.movimento_estoque VALUES (7, 1, 4, 105, '2024-12-10 00:00:00', 7, 7, 7, 7);
-INSERT INTO talmo_mat.movimento_estoque VALUES (8, 2, 14, 102, '2024-12-10 00:00:00', 9, 9, 9, 9);
-INSERT INTO talmo_mat.movimento_estoque VALUES (9, 1, 4, 100, '2026-01-01 00:00:00', 1, 1, 16, 71);
-INSERT INTO talmo_ven.produto (codigo_produto, codigo_material, descricao) VALUES (1001, 101, 'SUCO CAIXA');
-INSERT INTO talmo_ven.produto (codigo_produto, codigo_material, descricao) VALUES (1002, 101, 'SUCO FARDO');
-INSERT INTO talmo_mat.nota_entrada VALUES (1, 1, 1, 1, 'F', '2024-12-01 00:00:00', 500);
-INSERT INTO talmo_mat.item_entrada (sequencial_item_entrada, sequencial_nota_entrada, codigo_material, quantidade, unidade_entrada, valor_mercadoria) VALUES (1, 1, 100, 50, 'KG', 500);
-INSERT INTO talmo_mat.nota_entrada VALUES (2, 1, 1, 1, 'F', '2024-11-01 00:00:00', 60);
-INSERT INTO talmo_mat.item_entrada VALUES (2, 2, 101, 4, 'KG', 50, 5, NULL, 10, NULL, 5);
-)";
 
-// Purchases: invoice 10 with two titles and their allocations; an invoice in
-// another state, one outside the period and one of company 2.
-const char* const kCompras = R"(
-INSERT INTO talmo_mat.nota_entrada VALUES (10, 1, 1, 1, 'F', '2025-03-10 00:00:00', 1000);
-INSERT INTO talmo_mat.item_entrada VALUES (10, 10, 100, 10, 'CX', 600, 30, 20, 40, 10, 100);
-INSERT INTO talmo_mat.item_entrada VALUES (11, 10, 102, 100, 'KG', 400, NULL, NULL, NULL, NULL, NULL);
-INSERT INTO talmo_fin.titulo_pagar VALUES (10, 1, 1, 10, 'N', '2025-03-10 00:00:00', 600);
-INSERT INTO talmo_fin.titulo_pagar VALUES (11, 1, 1, 10, 'N', '2025-03-10 00:00:00', 400);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (10, 10, 57, NULL, 450);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (11, 10, 300, NULL, 150);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (12, 11, 57, NULL, 400);
-INSERT INTO talmo_mat.nota_entrada VALUES (11, 1, 1, 1, 'A', '2025-03-10 00:00:00', 100);
-INSERT INTO talmo_mat.item_entrada VALUES (12, 11, 101, 1, 'KG', 100, NULL, NULL, NULL, NULL, NULL);
-INSERT INTO talmo_fin.titulo_pagar VALUES (12, 1, 1, 11, 'N', '2025-03-10 00:00:00', 100);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (13, 12, 57, NULL, 100);
-INSERT INTO talmo_mat.nota_entrada VALUES (12, 1, 1, 1, 'F', '2026-01-01 00:00:00', 100);
-INSERT INTO talmo_mat.item_entrada VALUES (13, 12, 101, 1, 'KG', 100, NULL, NULL, NULL, NULL, NULL);
-INSERT INTO talmo_fin.titulo_pagar VALUES (13, 1, 1, 12, 'N', '2026-01-01 00:00:00', 100);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (14, 13, 57, NULL, 100);
-INSERT INTO talmo_mat.nota_entrada VALUES (13, 2, 1, 1, 'F', '2025-05-05 00:00:00', 200);
-INSERT INTO talmo_mat.item_entrada VALUES (14, 13, 101, 2, 'KG', 200, NULL, NULL, NULL, NULL, NULL);
-INSERT INTO talmo_fin.titulo_pagar VALUES (14, 2, 1, 13, 'N', '2025-05-05 00:00:00', 200);
-INSERT INTO talmo_fin.custo_titulo_pagar VALUES (15, 14, 57, NULL, 200);
-)";
 
-// Sales: note 1 (state I) with two items shared by receivables 20 and 21;
-// receivable 22 without note; 23 on a note in state C; 24 of origin D; 25 of
-// company 2.
-const char* const kVendas = R"(
-INSERT INTO talmo_nfe.nota_fiscal (id_nota_fiscal, numero) VALUES (1, 1001);
-INSERT INTO talmo_nfe.item_nota VALUES (1, 1, 100, 5, 60, 300);
-INSERT INTO talmo_nfe.item_nota VALUES (2, 1, 102, 2, 10, 100);
-INSERT INTO talmo_mat.nota_saida VALUES (1, 1, NULL, 1, 'I', '2025-04-01 00:00:00', 400);
-INSERT INTO talmo_nfe.nota_fiscal (id_nota_fiscal, numero) VALUES (2, 1002);
-INSERT INTO talmo_nfe.item_nota VALUES (3, 2, 100, 1, 12, 70);
-INSERT INTO talmo_mat.nota_saida VALUES (2, 1, NULL, 2, 'C', '2025-04-01 00:00:00', 70);
-INSERT INTO talmo_fin.titulo_receber VALUES (20, 1, 1, 1, 1, 400, 'F', '2025-04-01 00:00:00', 240);
-INSERT INTO talmo_fin.titulo_receber VALUES (21, 1, 1, 1, 1, 400, 'F', '2025-04-01 00:00:00', 160);
-INSERT INTO talmo_fin.titulo_receber VALUES (22, 1, 1, 1, 1, 400, 'F', '2025-04-02 00:00:00', 50);
-INSERT INTO talmo_fin.titulo_receber VALUES (23, 1, 1, 1, 1, 400, 'F', '2025-04-03 00:00:00', 70);
-INSERT INTO talmo_fin.titulo_receber VALUES (24, 1, 1, 1, 1, 400, 'D', '2025-04-04 00:00:00', 99);
-INSERT INTO talmo_fin.titulo_receber VALUES (25, 2, 1, 1, 1, 400, 'F', '2025-04-05 00:00:00', 77);
-INSERT INTO talmo_fin.relacionamento_titulo_receber VALUES (1, 20, 1);
-INSERT INTO talmo_fin.relacionamento_titulo_receber VALUES (2, 21, 1);
-INSERT INTO talmo_fin.relacionamento_titulo_receber VALUES (3, 23, 2);
-)";
 
 } // namespace
 

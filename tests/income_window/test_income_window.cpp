@@ -6,12 +6,15 @@
 #include "figures/column_runs.h"
 #include "income_report.h"
 #include "test_databases.h"
+#include "u_detalhe_demonstrativo.h"
 #include "u_rdemonstrativo_resultado_exercicio.h"
 
 #include "app/application.h"
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/query.h"
+#include "figures/income_figures.h"
+#include "grid/data_grid.h"
 #include "framework/print/preview_form.h"
 #include "report/report_viewer.h"
 #include "report/prepared_document.h"
@@ -26,6 +29,7 @@
 #include <QGuiApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -975,4 +979,181 @@ TEST_P(IncomeWindow, ASplitOfMoreThanTwelvePartsIsRefused) {
     EXPECT_TRUE(seen_.failures.isEmpty());
     EXPECT_EQ(seen_.previews, 0);
     EXPECT_EQ(w.columnRuns(), nullptr);
+// The documents behind a figure: the window lists them as they are scrolled
+// into view, its footer total is the figure, a title click sorts, Enter and a
+// double click show the whole line, "Localizar" finds a document, and a
+// figure without documents says so.
+TEST_P(IncomeWindow, TheDetailWindowListsTheDocumentsOfAFigureAndItsFooterIsTheFigure) {
+    using income::window::TF_DetalheDemonstrativo;
+    income::IncomeFigures figures;
+    income::RunParameters run{1, QDate(2025, 1, 1).startOfDay(), QDate(2025, 12, 31).startOfDay(), false};
+    ASSERT_TRUE(figures.run(run));
+    const double sales = figures.grossProfit().field(QStringLiteral("RECEITAS_VENDAS")).asFloat();
+    income::DetailRequest request;
+    request.item = QStringLiteral("RECEITAS_VENDAS");
+    request.company = 1;
+    request.periodStart = run.periodStart;
+    request.periodEnd = run.periodEnd;
+
+    TF_DetalheDemonstrativo* w = nullptr;
+    app::Application::instance().createForm(w);
+    const std::unique_ptr<TF_DetalheDemonstrativo> owner(w);
+    w->Abrir(request, !figures.readDerived(), QStringLiteral("EMPRESA UM"));
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Receitas de Vendas - EMPRESA UM - 01/01/2025 a 31/12/2025"));
+    grid::DataGrid* g = w->Grid;
+    const int valor = g->columnOfField(QStringLiteral("VALOR"));
+    EXPECT_EQ(g->footerText(valor), QStringLiteral("Total: ") + brazilian(sales));
+    EXPECT_FALSE(w->lbVazio->isVisible());
+    // Only what was scrolled into view is read.
+    const qint64 lines = w->Total().lines;
+    ASSERT_GT(lines, 300);
+    EXPECT_LT(g->dataset()->recordCount(), lines);
+
+    // Enter on a row: the whole line.
+    g->setFocus();
+    QTest::keyClick(g, Qt::Key_Down);
+    QTest::keyClick(g, Qt::Key_Return);
+    ASSERT_EQ(seen_.messages.size(), 1U);
+    EXPECT_EQ(seen_.messages.back().caption, QStringLiteral("Linha do documento"));
+    const int row = g->currentIndex().row();
+    EXPECT_EQ(row, 1);
+    const QString number = g->cellText(row, g->columnOfField(QStringLiteral("NUMERO")));
+    EXPECT_TRUE(seen_.messages.back().text.contains(QStringLiteral("Número: ") + number)) << number.toStdString();
+    EXPECT_TRUE(seen_.messages.back().text.contains(QStringLiteral("Ramo do demonstrativo: VENDAS")));
+    EXPECT_TRUE(seen_.messages.back().text.contains(QStringLiteral("Linha do documento:\n    Titulo ")))
+        << seen_.messages.back().text.toStdString();
+    // A double click on a cell does the same.
+    const QRect cell = g->visualRect(g->model()->index(2, 0));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(seen_.messages.size(), 2U);
+
+    // A click on the counterpart's title sorts by it; the total stays.
+    const int contraparte = g->columnOfField(QStringLiteral("CONTRAPARTE"));
+    QHeaderView* header = g->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(contraparte) + header->sectionSize(contraparte) / 2,
+                             header->height() / 2));
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    QStringList shown;
+    for (int r = 0; r < 40; ++r)
+        shown << g->cellText(r, contraparte);
+    QStringList sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(shown, sorted);
+    EXPECT_EQ(g->footerText(valor), QStringLiteral("Total: ") + brazilian(sales));
+
+    // "Localizar" moves to a counterpart further down; a text that no line has is told.
+    TF_DetalheDemonstrativo::setAsker([](QWidget*, QString* text) {
+        *text = QStringLiteral("cliente 2");
+        return true;
+    });
+    QTest::mouseClick(w->B_Localiza, Qt::LeftButton);
+    EXPECT_TRUE(g->cellText(g->currentIndex().row(), contraparte).startsWith(QStringLiteral("CLIENTE 2")));
+    TF_DetalheDemonstrativo::setAsker([](QWidget*, QString* text) {
+        *text = QStringLiteral("ninguem");
+        return true;
+    });
+    QTest::mouseClick(w->B_Localiza, Qt::LeftButton);
+    TF_DetalheDemonstrativo::setAsker({});
+    ASSERT_EQ(seen_.messages.size(), 3U);
+    EXPECT_EQ(seen_.messages.back().text, QStringLiteral("Nenhum documento com \"ninguem\"."));
+
+    // A figure without documents: no lines, a total of 0, and a word saying so.
+    request.item = QStringLiteral("DEVOLUCAO_VENDAS");
+    request.periodStart = QDate(2030, 1, 1).startOfDay();
+    request.periodEnd = QDate(2030, 12, 31).startOfDay();
+    w->Abrir(request, !figures.readDerived());
+    EXPECT_EQ(g->dataset()->recordCount(), 0);
+    EXPECT_EQ(g->footerText(valor), QStringLiteral("Total: 0,00"));
+    EXPECT_TRUE(w->lbVazio->isVisible());
+    w->runDestroyHandlers();
+}
+
+// The income report's figures are links in the preview: a double click on
+// the sales opens their documents, whose footer is the figure.
+TEST_P(IncomeWindow, AFigureInThePreviewOpensItsDocuments) {
+    framework::installPreviewWindow();
+    auto& w = open();
+    typePeriod(QStringLiteral("01012025"), QStringLiteral("31122025"));
+    QStringList targets;
+    QString detailTitle, detailFooter;
+    bool clicked = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        // The detail window, once open: read it and close it.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<income::window::TF_DetalheDemonstrativo*>(top); d && d->isVisible()) {
+                detailTitle = d->windowTitle();
+                detailFooter = d->Grid->footerText(d->Grid->columnOfField(QStringLiteral("VALOR")));
+                d->B_Sair->click();
+                return;
+            }
+        framework::TF_Preview* p = framework::F_Preview;
+        if (!p || !p->isVisible() || !p->ppViewer1->document() || !p->ppViewer1->document()->isComplete())
+            return;
+        report::ReportViewer* v = p->ppViewer1;
+        if (clicked) {
+            p->B_Sair->click();
+            return;
+        }
+        for (int i = 0; i < v->linkCount(); ++i)
+            targets << report::linkParts(v->linkAt(i)).target;
+        const int sales = int(targets.indexOf(QStringLiteral("RECEITAS_VENDAS")));
+        if (sales < 0) {
+            p->B_Sair->click();
+            return;
+        }
+        clicked = true;
+        // From a timer of its own: the detail window's modal loop runs in
+        // that click, and this watch must go on firing to close it.
+        QTimer::singleShot(0, v, [v, sales] {
+            const QPoint at = v->linkRect(sales).center();
+            QTest::mouseClick(v->pageViewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(v->pageViewport(), Qt::LeftButton, {}, at);
+        });
+    });
+    watch.start();
+    QTimer::singleShot(60000, [] {
+        if (framework::F_Preview)
+            framework::F_Preview->close();
+    });
+    click(w.B_Visualiza);
+    watch.stop();
+    ASSERT_TRUE(seen_.failures.isEmpty()) << seen_.failures.join(u'\n').toStdString();
+    // Every figure of the first page that comes from documents is a link.
+    for (const char* item : {"RECEITAS_VENDAS", "DEVOLUCAO_VENDAS", "COMPRAS", "ESTOQUE_FINAL", "JUROS_COBRADOS",
+                             "AJUSTES_CC", "SALDO"})
+        EXPECT_TRUE(targets.contains(QLatin1String(item))) << item;
+    EXPECT_TRUE(detailTitle.startsWith(QStringLiteral("Receitas de Vendas - "))) << detailTitle.toStdString();
+    EXPECT_TRUE(detailTitle.endsWith(QStringLiteral("01/01/2025 a 31/12/2025")));
+    EXPECT_EQ(detailFooter, QStringLiteral("Total: ") +
+                                brazilian(w.Qr_LucroBrutoAtualizado->field(QStringLiteral("RECEITAS_VENDAS")).asFloat()));
+}
+
+TEST(DetailLinks, ALinkOfTheReportBecomesTheRequestOfItsFigure) {
+    income::RunParameters run{2, QDate(2025, 3, 1).startOfDay(), QDate(2025, 3, 31).startOfDay(), true};
+    const auto group = income::window::pedidoDoVinculo(
+        QStringLiteral("COMPRAS;CODIGO_FAMILIA=3;CODIGO_GRUPO=14"), run);
+    EXPECT_EQ(group.item, QStringLiteral("COMPRAS"));
+    EXPECT_EQ(group.company, 2);
+    EXPECT_EQ(group.periodEnd, run.periodEnd);
+    EXPECT_TRUE(group.byGroup);
+    EXPECT_EQ(group.family, QVariant(qlonglong(3)));
+    EXPECT_EQ(group.group, QVariant(qlonglong(14)));
+    const auto loose = income::window::pedidoDoVinculo(QStringLiteral("RECEITAS_VENDAS;CODIGO_FAMILIA=;CODIGO_GRUPO="), run);
+    EXPECT_TRUE(loose.byGroup);
+    EXPECT_TRUE(loose.family.isNull() && loose.group.isNull());
+    const auto account = income::window::pedidoDoVinculo(QStringLiteral("SALDO;CODIGO_EMPENHO=300;CODIGO_OBJETO_CUSTO="), run);
+    EXPECT_TRUE(account.byAccount && account.byCostObject);
+    EXPECT_EQ(account.account, 300);
+    EXPECT_TRUE(account.costObject.isNull());
+    run.byCostObject = false;
+    const auto whole = income::window::pedidoDoVinculo(QStringLiteral("SALDO;CODIGO_EMPENHO=300;CODIGO_OBJETO_CUSTO="), run);
+    EXPECT_FALSE(whole.byCostObject);
+    const auto total = income::window::pedidoDoVinculo(QStringLiteral("SALDO"), run);
+    EXPECT_FALSE(total.byAccount || total.byGroup);
 }

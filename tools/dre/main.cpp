@@ -3,6 +3,9 @@
 //   talmo-dre --db URL --empresa N --inicio dd/mm/yyyy --fim dd/mm/yyyy
 //             [--objeto-custo] [--json FILE|-] [--pdf FILE|-] [--xlsx FILE|-]
 //             [--comparar anterior|ano-anterior | --colunas mes|trimestre]
+//   talmo-dre ... --detalhe ITEM [--familia F --grupo G] [--conta N [--objeto-custo-codigo O]]
+//             --json FILE|- | --xlsx FILE|-
+//   talmo-dre --detalhe ?
 //
 // --pdf writes the report itself (layout of the report window) without a
 // display; --xlsx the figures as a workbook (see figures_xlsx.h). Each
@@ -10,6 +13,9 @@
 // --comparar and --colunas put a column per period in every output: the JSON
 // becomes one object per period (column_runs.h), the workbook a sheet per
 // statement with a column per period, the PDF the report in columns.
+// --detalhe writes the documents behind one figure instead (detail_json.h,
+// detail_xlsx.h), read the way the figures were read; --detalhe ? lists the
+// items.
 // The company is one of those the report window lists for the user.
 // Exit status: 0 written; 2 bad arguments, a company the user may not see,
 // two outputs to one file or unreachable database (nothing written); 3 no
@@ -21,8 +27,11 @@
 #include "data/connection.h"
 #include "data/database.h"
 #include "data/dialect.h"
+#include "detail_xlsx.h"
 #include "figures/column_runs.h"
+#include "figures/detail_json.h"
 #include "figures/figures_json.h"
+#include "figures/income_detail.h"
 #include "figures_xlsx.h"
 #include "figures/income_figures.h"
 #include "column_set.h"
@@ -61,7 +70,42 @@ struct Arguments {
     QString pdf;
     QString xlsx;
     talmo::income::ColumnChoice columns = talmo::income::ColumnChoice::Period;
+    // --detalhe: the documents behind one figure.
+    bool detail = false;
+    talmo::income::DetailRequest request;
 };
+
+// The items --detalhe takes, one a line with its caption and keys.
+QString detailItemList() {
+    using talmo::income::DetailScope;
+    QString out;
+    for (const talmo::income::DetailItem& i : talmo::income::detailItems()) {
+        QString keys;
+        if (i.scope == DetailScope::Group)
+            keys = QStringLiteral(" [--familia F --grupo G]");
+        else if (i.scope == DetailScope::Account)
+            keys = QStringLiteral(" [--conta N [--objeto-custo-codigo O]]");
+        out += QStringLiteral("%1\t%2%3\n").arg(i.name, i.caption, keys);
+    }
+    return out;
+}
+
+// An optional code: an empty value is a null key.
+bool codeOption(const QCommandLineParser& parser, const QCommandLineOption& option, QVariant* out, QString* error) {
+    const QString text = parser.value(option).trimmed();
+    if (text.isEmpty()) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = false;
+    const qint64 code = text.toLongLong(&ok);
+    if (!ok || code < 0) {
+        *error = QStringLiteral("--%1 não é um código (número inteiro): %2").arg(option.names().first(), text);
+        return false;
+    }
+    *out = code;
+    return true;
+}
 
 // Outputs join here as options of their own (one option, one writer).
 std::optional<Arguments> parse(const QStringList& argv, QString* error) {
@@ -69,7 +113,7 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
         QStringLiteral("talmo-dre"),
         QStringLiteral("--db URL --empresa N --inicio dd/mm/aaaa --fim dd/mm/aaaa [--objeto-custo] [--json ARQUIVO] "
                        "[--pdf ARQUIVO] [--xlsx ARQUIVO] [--comparar anterior|ano-anterior | --colunas "
-                       "mes|trimestre]"),
+                       "mes|trimestre] [--detalhe ITEM [--familia F --grupo G] [--conta N [--objeto-custo-codigo O]]]"),
         QStringLiteral("Demonstrativo do resultado do exercício de uma empresa num período, sem tela: os valores em "
                        "JSON ou numa planilha e/ou o relatório em PDF."));
     const QCommandLineOption db(QStringLiteral("db"),
@@ -101,8 +145,23 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
                                    QStringLiteral("Uma coluna por mês ou por trimestre do período, mais o total (no "
                                                   "máximo 12 colunas)."),
                                    QStringLiteral("mes|trimestre"));
-    for (const auto* o :
-         {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx, &compare, &split})
+    const QCommandLineOption detail(
+        QStringLiteral("detalhe"),
+        QStringLiteral("Em vez dos valores, os documentos de um deles (? lista os itens), em JSON ou planilha."),
+        QStringLiteral("ITEM"));
+    const QCommandLineOption family(QStringLiteral("familia"),
+                                    QStringLiteral("Família do grupo do detalhe (vazia: títulos avulsos)."),
+                                    QStringLiteral("F"));
+    const QCommandLineOption group(QStringLiteral("grupo"),
+                                   QStringLiteral("Grupo do detalhe (vazio: títulos avulsos)."), QStringLiteral("G"));
+    const QCommandLineOption account(QStringLiteral("conta"), QStringLiteral("Conta contábil do detalhe de SALDO."),
+                                     QStringLiteral("N"));
+    const QCommandLineOption costObject(
+        QStringLiteral("objeto-custo-codigo"),
+        QStringLiteral("Objeto de custo da conta do detalhe (vazio: a parte sem objeto de custo)."),
+        QStringLiteral("O"));
+    for (const auto* o : {&db, &company, &periodStart, &periodEnd, &byCostObject, &json, &pdf, &xlsx, &compare, &split,
+                          &detail, &family, &group, &account, &costObject})
         line.add(*o);
     if (!line.parse(argv)) {
         *error = line.error();
@@ -113,6 +172,10 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
         std::exit(0);
     }
     const QCommandLineParser& parser = line.parser();
+    if (parser.isSet(detail) && parser.value(detail) == QLatin1String("?")) {
+        std::fputs(detailItemList().toLocal8Bit().constData(), stdout);
+        std::exit(0);
+    }
     for (const auto* required : {&db, &company, &periodStart, &periodEnd}) {
         if (!parser.isSet(*required)) {
             *error = QStringLiteral("falta --") + required->names().first();
@@ -200,6 +263,73 @@ std::optional<Arguments> parse(const QStringList& argv, QString* error) {
     a.json = parser.value(json);
     a.pdf = parser.value(pdf);
     a.xlsx = parser.value(xlsx);
+    for (const auto* key : {&family, &group, &account, &costObject}) {
+        if (parser.isSet(*key) && !parser.isSet(detail)) {
+            *error = QStringLiteral("--%1 só vale com --detalhe").arg(key->names().first());
+            return std::nullopt;
+        }
+    }
+    if (!parser.isSet(detail))
+        return a;
+    using talmo::income::DetailScope;
+    const talmo::income::DetailItem* item = talmo::income::detailItem(parser.value(detail).trimmed());
+    if (!item) {
+        *error = QStringLiteral("--detalhe não é um item (--detalhe ? os lista): ") + parser.value(detail);
+        return std::nullopt;
+    }
+    if (parser.isSet(pdf)) {
+        *error = QStringLiteral("--detalhe grava em --json ou --xlsx, não em --pdf");
+        return std::nullopt;
+    }
+    if (a.columns != ColumnChoice::Period) {
+        *error = QStringLiteral("--detalhe abre um valor de um só período: sem --comparar nem --colunas");
+        return std::nullopt;
+    }
+    a.detail = true;
+    talmo::income::DetailRequest& r = a.request;
+    r.item = item->name;
+    r.company = a.company;
+    r.periodStart = talmo::data::dayStart(a.periodStart);
+    r.periodEnd = talmo::data::dayStart(a.periodEnd);
+    if (parser.isSet(family) != parser.isSet(group)) {
+        *error = QStringLiteral("--familia e --grupo vão juntos");
+        return std::nullopt;
+    }
+    if (parser.isSet(family)) {
+        if (item->scope != DetailScope::Group) {
+            *error = QStringLiteral("o item %1 não se abre por família e grupo").arg(item->name);
+            return std::nullopt;
+        }
+        r.byGroup = true;
+        if (!codeOption(parser, family, &r.family, error) || !codeOption(parser, group, &r.group, error))
+            return std::nullopt;
+        if (r.family.isNull() != r.group.isNull()) {
+            *error = QStringLiteral("--familia e --grupo vazios só juntos (títulos avulsos)");
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(costObject) && !parser.isSet(account)) {
+        *error = QStringLiteral("--objeto-custo-codigo só vale com --conta");
+        return std::nullopt;
+    }
+    if (parser.isSet(account)) {
+        if (item->scope != DetailScope::Account) {
+            *error = QStringLiteral("o item %1 não se abre por conta").arg(item->name);
+            return std::nullopt;
+        }
+        QVariant code;
+        if (!codeOption(parser, account, &code, error))
+            return std::nullopt;
+        if (code.isNull()) {
+            *error = QStringLiteral("--conta recebeu um código vazio");
+            return std::nullopt;
+        }
+        r.byAccount = true;
+        r.account = code.toInt();
+        r.byCostObject = parser.isSet(costObject);
+        if (r.byCostObject && !codeOption(parser, costObject, &r.costObject, error))
+            return std::nullopt;
+    }
     return a;
 }
 
@@ -308,12 +438,29 @@ int main(int argc, char** argv) {
         if (!any)
             return fail(NoData, income::noDataMessage());
         dre::OutputFile* jsonOut = output(args->json);
-        dre::OutputFile* pdfOut = output(args->pdf);
+        dre::OutputFile* pdfOut = args->detail ? nullptr : output(args->pdf);
         dre::OutputFile* xlsxOut = output(args->xlsx);
         for (const auto& out : outputs)
             if (!out->begin())
                 return fail(WriteFailed, out->errorText());
-        if (jsonOut) {
+        if (args->detail) {
+            // The documents, read the way the figures were read.
+            const bool fromTables = !figures.readDerived();
+            const QString caption = income::detailCaption(args->request, headerValues(*args, figures.companies()).company);
+            income::IncomeDetail detail;
+            if (jsonOut && !income::writeDetailJson(detail, args->request, fromTables, caption, *jsonOut))
+                jsonOut->setFailure(QStringLiteral("a gravação foi interrompida"));
+            if (xlsxOut) {
+                const programs::QuietStandardError quiet;
+                try {
+                    xlsx::SpreadsheetWriter workbook;
+                    dre::writeDetailWorkbook(detail, args->request, fromTables, caption, workbook);
+                    workbook.saveTo(xlsxOut);
+                } catch (const xlsx::WriteFailure& f) {
+                    xlsxOut->setFailure(f.reason());
+                }
+            }
+        } else if (jsonOut) {
             const QByteArray bytes = columns ? income::columnsJson(*columns) : income::figuresJson(figures);
             if (jsonOut->write(bytes) != bytes.size())
                 jsonOut->setFailure(QStringLiteral("a gravação foi interrompida"));
@@ -327,7 +474,7 @@ int main(int argc, char** argv) {
                         : !income::layout::writePdf(datasets, header, args->byCostObject, pdfOut))
                 pdfOut->setFailure(QStringLiteral("o relatório não pôde ser gerado"));
         }
-        if (xlsxOut) {
+        if (xlsxOut && !args->detail) {
             // The library prints its failures too; ours is the one line.
             const programs::QuietStandardError quiet;
             try {

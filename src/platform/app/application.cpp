@@ -146,7 +146,10 @@ int Application::messageBox(const QString& text, const QString& caption, Message
         // As wide as the box may grow on this screen, less its icon and margins.
         const int screenWidth = box.screen() ? box.screen()->availableGeometry().width() : 1024;
         const int limit = (screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000)) - 100;
-        int wanted = text.contains(u'\n') ? 0 : label->fontMetrics().horizontalAdvance(shown) + 8;
+        // Each line of a message of several lines reads in one piece too.
+        int wanted = 0;
+        for (const QString& line : shown.split(u'\n'))
+            wanted = std::max(wanted, label->fontMetrics().horizontalAdvance(line) + 8);
         // The title bar shows the whole caption: a bold title font, the bar's
         // buttons and icon beside it, the box's icon and margins beside the label.
         constexpr int kTitleBarExtras = 110, kBesideLabel = 90;

@@ -208,7 +208,7 @@ void Query::doOpen() {
         // select list would fold them.
         QStringList columns;
         for (const Aggregate& a : expected)
-            columns << columnReference(a.field, false);
+            columns << (a.field.isEmpty() ? QString() : columnReference(a.field, false));
         try {
             totals_ = serverAggregates(expected, columns);
             aggregated_ = expected;

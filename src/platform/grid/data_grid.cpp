@@ -1,5 +1,7 @@
 #include "data_grid.h"
 
+#include <algorithm>
+
 #include <app/application.h>
 #include <app/decimal_rounding.h>
 #include <data/dataset.h>
@@ -266,9 +268,10 @@ private:
 
     std::vector<data::Aggregate> totalsWanted() const {
         std::vector<data::Aggregate> wanted;
+        // A total given from outside asks the server nothing (no field: 0).
         for (const GridSummary& s : summaries_)
-            wanted.push_back(
-                {s.field, s.kind == SummaryKind::Count ? data::AggregateKind::Count : data::AggregateKind::Sum});
+            wanted.push_back({s.kind == SummaryKind::Given ? QString() : s.field,
+                              s.kind == SummaryKind::Count ? data::AggregateKind::Count : data::AggregateKind::Sum});
         return wanted;
     }
 
@@ -294,6 +297,10 @@ private:
             for (int c = 0; c < shown_.size(); ++c)
                 if (shown_[c].field.compare(s.field, Qt::CaseInsensitive) == 0)
                     column = c;
+            if (column >= 0 && s.kind == SummaryKind::Given) {
+                footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, s.value);
+                continue;
+            }
             if (!dataset_->findField(s.field) || column < 0)
                 continue;
             footer_[column] = formatNumber(s.format.isEmpty() ? QStringLiteral(",0") : s.format, totals[size_t(i)]);

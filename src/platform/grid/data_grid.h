@@ -34,14 +34,16 @@ struct GridColumn {
     QString wholeField;           // the whole text of a cell whose field is cut (tool tip, copy)
 };
 
-enum class SummaryKind { Count, Sum };
+enum class SummaryKind { Count, Sum, Given };
 
 // A footer cell under the column of `field`: the count of its non-null values
-// or their sum, shown through a number format such as "Total:,0".
+// or their sum, shown through a number format such as "Total:,0". Given shows
+// `value` (a total the server summed), so the footer reads no rows.
 struct GridSummary {
     QString field;
     SummaryKind kind = SummaryKind::Count;
     QString format;
+    double value = 0;
 };
 
 // Colours of one cell, filled in by a styler; invalid colours keep the default.

@@ -201,6 +201,17 @@ struct Loader {
         obj->setGeometry(o.value(u"left").toDouble(), o.value(u"top").toDouble(), o.value(u"width").toDouble(),
                          o.value(u"height").toDouble());
         obj->setVisible(o.value(u"visible").toBool(true));
+        if (o.contains(u"link")) {
+            const QJsonObject lo = o.value(u"link").toObject();
+            ObjectLink link;
+            link.target = lo.value(u"target").toString();
+            for (const QJsonValue& k : lo.value(u"keys").toArray())
+                link.keyFields << k.toString();
+            link.tip = lo.value(u"tip").toString();
+            if (link.target.isEmpty() || !dynamic_cast<TextObject*>(obj))
+                fail(layout, QStringLiteral("the link of %1 needs a target and a text object").arg(name));
+            obj->setLink(std::move(link));
+        }
         if (auto* t = dynamic_cast<TextObject*>(obj))
             text(*t, o, o.contains(u"height"));
     }

@@ -40,6 +40,8 @@ struct TALMO_REPORT_API DrawCommand {
     quint8 imageMode = 0; // 0 stretch, 1 keep aspect, 2 natural size
     bool imageCenter = true;
     QString objectName; // the template object that made it
+    QString link;       // Text: what it opens on screen (ObjectLink), empty: nothing
+    QString linkTip;
 };
 
 struct TALMO_REPORT_API PreparedPage {

@@ -166,6 +166,7 @@ struct ReportGenerator::Impl {
     double estimateGroup(BodyRun& run, int level);
     const QFontMetricsF& fontMetrics(const QFont& f);
     QString objectText(const ReportObject& o, DrawCommand& cmd);
+    void setLink(const ReportObject& o, DrawCommand& cmd);
 };
 
 using Impl = ReportGenerator::Impl;
@@ -423,6 +424,20 @@ const QFontMetricsF& Impl::fontMetrics(const QFont& f) {
     return metrics.back().second;
 }
 
+void Impl::setLink(const ReportObject& o, DrawCommand& cmd) {
+    std::vector<std::pair<QString, QString>> keys;
+    const DataCursor* cursor = nullptr;
+    if (o.kind() == ObjectKind::DBText || o.kind() == ObjectKind::DBMemo || o.kind() == ObjectKind::DBCalc)
+        cursor = resolve(static_cast<const DBText&>(o)).cursor;
+    for (const QString& field : o.link().keyFields) {
+        const int index = cursor ? cursor->fieldIndex(field) : -1;
+        const QVariant v = index >= 0 && !cursor->eof() ? cursor->value(index) : QVariant();
+        keys.emplace_back(field, v.isNull() ? QString() : v.toString());
+    }
+    cmd.link = linkText(o.link().target, keys);
+    cmd.linkTip = o.link().tip;
+}
+
 QString Impl::objectText(const ReportObject& o, DrawCommand& cmd) {
     const ReportLocale& loc = report.locale();
     switch (o.kind()) {
@@ -537,6 +552,8 @@ void Impl::layoutObjects(const Band& band, const Piece& p, double top, double& h
             if (!t.isTransparent())
                 cmd.fill = t.backgroundColor();
             cmd.rect = r;
+            if (!o.link().target.isEmpty() && !cmd.text.isEmpty())
+                setLink(o, cmd);
             scratch.push_back(std::move(cmd));
             break;
         }

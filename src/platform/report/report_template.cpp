@@ -3,6 +3,7 @@
 #include "data_cursor.h"
 
 #include <QFont>
+#include <QUrl>
 #include <cmath>
 #include <limits>
 
@@ -307,6 +308,38 @@ bool Report::needsPageCount() const {
         if (bandNeedsCount(*b))
             return true;
     return false;
+}
+
+} // namespace talmo::report
+
+namespace talmo::report {
+
+QString LinkParts::value(const QString& key) const {
+    for (const auto& [k, v] : keys)
+        if (k.compare(key, Qt::CaseInsensitive) == 0)
+            return v;
+    return {};
+}
+
+QString linkText(const QString& target, const std::vector<std::pair<QString, QString>>& keys) {
+    QString out = target;
+    for (const auto& [k, v] : keys)
+        out += u';' + k + u'=' + QString::fromLatin1(QUrl::toPercentEncoding(v));
+    return out;
+}
+
+LinkParts linkParts(const QString& link) {
+    LinkParts parts;
+    const QStringList pieces = link.split(u';');
+    parts.target = pieces.value(0);
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const qsizetype eq = pieces[i].indexOf(u'=');
+        if (eq < 0)
+            continue;
+        parts.keys.emplace_back(pieces[i].left(eq),
+                                QUrl::fromPercentEncoding(pieces[i].mid(eq + 1).toLatin1()));
+    }
+    return parts;
 }
 
 } // namespace talmo::report

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,17 @@ class ReportBody;
 class ReportObject;
 
 enum class ObjectKind { Label, DBText, DBMemo, SystemVariable, DBCalc, Line, Shape, Image, CheckBox, SubReport };
+
+// What a text object's value opens on screen (a double click, or Enter on the
+// link the keyboard reached). The generator writes the target with the values
+// of the key fields at the row laid out into the draw command's link
+// ("target;FIELD=value;..." , a null value empty; see linkParts). Printers and
+// PDF files ignore it.
+struct ObjectLink {
+    QString target; // empty: no link
+    QStringList keyFields;
+    QString tip; // what a double click opens, for the pointer's tool tip
+};
 
 class TALMO_REPORT_API ReportObject {
 public:
@@ -61,6 +73,9 @@ public:
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 
+    const ObjectLink& link() const { return link_; }
+    void setLink(ObjectLink link) { link_ = std::move(link); }
+
     // Runs each time the object is about to be laid out; it may change the
     // object (visibility, position, text...).
     void setBeforePrint(std::function<void(ReportObject&)> f) { beforePrint_ = std::move(f); }
@@ -79,6 +94,7 @@ private:
     int tag_ = 0;
     ReportObject* shiftRelativeTo_ = nullptr;
     std::function<void(ReportObject&)> beforePrint_;
+    ObjectLink link_;
 };
 
 // Common text settings. Alignment is horizontal; text starts at the top.
@@ -510,6 +526,12 @@ public:
     void setBeforePrint(std::function<void(Report&)> f) { beforePrint_ = std::move(f); }
     const std::function<void(Report&)>& beforePrint() const { return beforePrint_; }
 
+    // What the screen does with a link the user opens (an object's link as
+    // laid out, see ObjectLink); without a handler links are not offered.
+    using LinkHandler = std::function<void(const QString& link)>;
+    void setLinkHandler(LinkHandler h) { linkHandler_ = std::move(h); }
+    const LinkHandler& linkHandler() const { return linkHandler_; }
+
     // Anything named so, in every band and child report.
     ReportObject* findObject(const QString& name) const;
     Band* findBand(const QString& name) const;
@@ -545,6 +567,17 @@ private:
     std::vector<std::pair<QString, DataCursor*>> pipelines_;
     QDateTime printDateTime_;
     std::function<void(Report&)> beforePrint_;
+    LinkHandler linkHandler_;
 };
+
+// A laid-out link split into its target and key values ("RECEITAS_VENDAS",
+// {CODIGO_FAMILIA: "1", ...}); a null key value is an empty text.
+struct TALMO_REPORT_API LinkParts {
+    QString target;
+    std::vector<std::pair<QString, QString>> keys;
+    QString value(const QString& key) const;
+};
+TALMO_REPORT_API LinkParts linkParts(const QString& link);
+TALMO_REPORT_API QString linkText(const QString& target, const std::vector<std::pair<QString, QString>>& keys);
 
 } // namespace talmo::report

@@ -101,6 +101,10 @@ struct ReportViewer::Private {
         shown = 0;
         current = -1;
         pending = -1;
+        view->resetLinks();
+        // A report that opens links takes the keyboard in its page too (Tab
+        // reaches the page, then its links).
+        view->setFocusPolicy(report && report->linkHandler() ? Qt::StrongFocus : Qt::ClickFocus);
         cache.clear();
         thumbs->clearPages();
         outline->clear();
@@ -168,6 +172,7 @@ struct ReportViewer::Private {
             return;
         }
         current = index;
+        view->resetLinks();
         view->verticalScrollBar()->setValue(0);
         view->viewport()->update();
         thumbs->showPage(index);
@@ -561,5 +566,32 @@ PrintResult ReportViewer::printPages() {
     options.allowPrintToFile = true;
     return printDocumentResult(doc, options);
 }
+
+// --- links ------------------------------------------------------------------------
+
+int ReportViewer::linkCount() const { return int(d->view->pageLinks().size()); }
+
+int ReportViewer::focusedLink() const { return d->view->focusedLink(); }
+
+void ReportViewer::setFocusedLink(int index) { d->view->setFocusedLink(index); }
+
+QString ReportViewer::linkAt(int index) const {
+    const auto links = d->view->pageLinks();
+    return index >= 0 && index < int(links.size()) ? links[size_t(index)]->link : QString();
+}
+
+QString ReportViewer::linkTipAt(int index) const {
+    const auto links = d->view->pageLinks();
+    return index >= 0 && index < int(links.size()) ? links[size_t(index)]->linkTip : QString();
+}
+
+QRect ReportViewer::linkRect(int index) const {
+    const auto links = d->view->pageLinks();
+    return index >= 0 && index < int(links.size()) ? d->view->linkRect(*links[size_t(index)]) : QRect();
+}
+
+QWidget* ReportViewer::pageBox() const { return d->view; }
+
+QWidget* ReportViewer::pageViewport() const { return d->view->viewport(); }
 
 } // namespace talmo::report

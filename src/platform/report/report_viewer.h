@@ -20,6 +20,7 @@
 #include "report_texts.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 #include <exception>
@@ -150,6 +151,23 @@ public:
 
     // An image of a page as the viewer shows it (rendered on demand, cached).
     QImage pageImage(int index, double pixelsPerInch) const;
+
+    // --- links ------------------------------------------------------------------
+    // When the report has a link handler (Report::setLinkHandler) the values
+    // laid out with a link (ObjectLink) open through it: a hand and a tool
+    // tip over one, a double click opens it; with the focus in the page box,
+    // Tab and Shift+Tab step through the current page's links in reading
+    // order (a frame shows the one reached; past the last the focus moves
+    // on) and Enter opens it.
+    int linkCount() const; // of the current page
+    int focusedLink() const;
+    void setFocusedLink(int index);
+    QString linkAt(int index) const;
+    QString linkTipAt(int index) const;
+    // In the page box's viewport.
+    QRect linkRect(int index) const;
+    QWidget* pageBox() const;
+    QWidget* pageViewport() const;
 
 signals:
     void pageChanged(int absolutePage);

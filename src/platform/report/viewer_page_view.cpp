@@ -3,17 +3,23 @@
 #include "report_template.h"
 #include "report_viewer.h"
 
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
 
 namespace talmo::report {
 
 PageView::PageView(ReportViewer* viewer, QWidget* parent) : QAbstractScrollArea(parent), viewer_(viewer) {
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::ClickFocus);
+    viewport()->setMouseTracking(true);
     // Always there, so fitting the page width does not move the bar in and out.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -84,6 +90,145 @@ void PageView::paintEvent(QPaintEvent*) {
         p.setPen(QColor(230, 120, 0));
         p.drawRect(hr);
     }
+    // The link the keyboard reached.
+    const std::vector<const DrawCommand*> links = pageLinks();
+    if (focused_ >= 0 && focused_ < int(links.size())) {
+        QPen pen(hasFocus() ? palette().color(QPalette::Highlight) : QColor(128, 128, 128), 2, Qt::DotLine);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(linkRect(*links[size_t(focused_)]).adjusted(-2, -1, 2, 1));
+    }
+}
+
+bool PageView::linksOffered() const {
+    const Report* r = viewer_->report();
+    return r && r->linkHandler();
+}
+
+std::vector<const DrawCommand*> PageView::pageLinks() const {
+    std::vector<const DrawCommand*> links;
+    const PreparedDocument* doc = viewer_->document();
+    const int current = viewer_->absolutePageNo() - 1;
+    if (!linksOffered() || !doc || current < 0 || current >= doc->pageCount())
+        return links;
+    for (const DrawCommand& c : doc->page(current).commands)
+        if (!c.link.isEmpty())
+            links.push_back(&c);
+    std::stable_sort(links.begin(), links.end(), [](const DrawCommand* a, const DrawCommand* b) {
+        // One printed line: the same top within a point.
+        if (std::abs(a->rect.top() - b->rect.top()) > kDotsPerInch / 72.0)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    return links;
+}
+
+QRect PageView::linkRect(const DrawCommand& link) const {
+    const double k = viewer_->pixelsPerInch() / kDotsPerInch;
+    const QPoint o = pageOrigin();
+    return QRectF(o.x() + link.rect.x() * k, o.y() + link.rect.y() * k, link.rect.width() * k,
+                  link.rect.height() * k)
+        .toAlignedRect();
+}
+
+const DrawCommand* PageView::linkAt(const QPoint& pos) const {
+    for (const DrawCommand* c : pageLinks())
+        if (linkRect(*c).contains(pos))
+            return c;
+    return nullptr;
+}
+
+void PageView::setFocusedLink(int index) {
+    const int count = int(pageLinks().size());
+    focused_ = count == 0 ? -1 : std::clamp(index, -1, count - 1);
+    if (focused_ >= 0) {
+        // The link reached is on screen.
+        const QRect r = linkRect(*pageLinks()[size_t(focused_)]);
+        QScrollBar* vb = verticalScrollBar();
+        if (r.top() < 0)
+            vb->setValue(vb->value() + r.top() - 20);
+        else if (r.bottom() > viewport()->height())
+            vb->setValue(vb->value() + r.bottom() - viewport()->height() + 20);
+    }
+    viewport()->update();
+}
+
+void PageView::resetLinks() {
+    focused_ = -1;
+    viewport()->update();
+}
+
+void PageView::openLink(const QString& link) {
+    if (const Report* r = viewer_->report(); r && r->linkHandler() && !link.isEmpty())
+        r->linkHandler()(link);
+}
+
+bool PageView::viewportEvent(QEvent* e) {
+    if (e->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(e);
+        if (const DrawCommand* c = linkAt(help->pos()); c && !c->linkTip.isEmpty())
+            QToolTip::showText(help->globalPos(), c->linkTip, viewport(), linkRect(*c));
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(e);
+}
+
+void PageView::mouseMoveEvent(QMouseEvent* e) {
+    if (linkAt(e->position().toPoint()))
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+    QAbstractScrollArea::mouseMoveEvent(e);
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton)
+        if (const DrawCommand* c = linkAt(e->position().toPoint())) {
+            const std::vector<const DrawCommand*> links = pageLinks();
+            focused_ = int(std::find(links.begin(), links.end(), c) - links.begin());
+            viewport()->update();
+            const QString link = c->link; // the page may be laid out again meanwhile
+            e->accept();
+            openLink(link);
+            return;
+        }
+    QAbstractScrollArea::mouseDoubleClickEvent(e);
+}
+
+void PageView::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && e->modifiers() == Qt::NoModifier && focused_ >= 0) {
+        const std::vector<const DrawCommand*> links = pageLinks();
+        if (focused_ < int(links.size())) {
+            const QString link = links[size_t(focused_)]->link;
+            e->accept();
+            openLink(link);
+            return;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(e);
+}
+
+bool PageView::focusNextPrevChild(bool next) {
+    // Tab walks the page's links; past the last (before the first) it leaves.
+    const int count = int(pageLinks().size());
+    if (hasFocus() && count > 0) {
+        const int to = focused_ < 0 ? (next ? 0 : count - 1) : focused_ + (next ? 1 : -1);
+        if (to >= 0 && to < count) {
+            setFocusedLink(to);
+            return true;
+        }
+        focused_ = -1;
+        viewport()->update();
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void PageView::focusOutEvent(QFocusEvent* e) {
+    viewport()->update();
+    QAbstractScrollArea::focusOutEvent(e);
 }
 
 void PageView::resizeEvent(QResizeEvent* e) {

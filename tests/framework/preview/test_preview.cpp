@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QWheelEvent>
 #include <QListView>
 #include <QPixmap>
@@ -830,3 +832,77 @@ TEST(ReportViewerSide, AFailureOnTheFirstPageGoesToTheCallerOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// Every line of LongReport opens "LINHA" with its text as the key.
+void linkLines(LongReport& fixture, QStringList* opened) {
+    auto* line = fixture.report.object<DBText>(QStringLiteral("txtLinha"));
+    line->setLink({QStringLiteral("LINHA"), {QStringLiteral("linha")}, QStringLiteral("Duplo clique: a linha")});
+    fixture.report.setLinkHandler([opened](const QString& link) { *opened << link; });
+}
+
+QString keyOf(const QString& link) { return linkParts(link).value(QStringLiteral("linha")); }
+
+} // namespace
+
+// Links in the page: a hand and a tool tip over one, a double click opens it;
+// Tab and Shift+Tab step through the page's links and Enter opens the one
+// reached; a report without a handler offers none.
+TEST_F(Preview, LinksOpenByDoubleClickOrByTabAndEnter) {
+    LongReport fixture(90);
+    QStringList opened;
+    linkLines(fixture, &opened);
+    TF_Preview* w = open(fixture);
+    finish();
+    ReportViewer* v = w->ppViewer1;
+    ASSERT_GE(v->linkCount(), 25);
+    EXPECT_EQ(v->linkTipAt(0), QStringLiteral("Duplo clique: a linha"));
+    EXPECT_EQ(keyOf(v->linkAt(0)), QStringLiteral("Linha 0000"));
+    EXPECT_EQ(keyOf(v->linkAt(1)), QStringLiteral("Linha 0001"));
+    QWidget* page = v->pageViewport();
+
+    // The pointer over a link, then beside it.
+    const QRect first = v->linkRect(0);
+    QTest::mouseMove(page, first.center());
+    EXPECT_EQ(page->cursor().shape(), Qt::PointingHandCursor);
+    QHelpEvent tip(QEvent::ToolTip, first.center(), page->mapToGlobal(first.center()));
+    QApplication::sendEvent(page, &tip);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Duplo clique: a linha"));
+    QTest::mouseMove(page, QPoint(first.right() + 200, first.center().y()));
+    EXPECT_NE(page->cursor().shape(), Qt::PointingHandCursor);
+
+    // A double click on the third line opens it.
+    const QRect third = v->linkRect(2);
+    QTest::mouseClick(page, Qt::LeftButton, {}, third.center());
+    QTest::mouseDClick(page, Qt::LeftButton, {}, third.center());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(linkParts(opened.last()).target, QStringLiteral("LINHA"));
+    EXPECT_EQ(keyOf(opened.last()), QStringLiteral("Linha 0002"));
+
+    // The keyboard: the page box has the focus, Tab reaches the links in order.
+    v->setFocusedLink(-1);
+    v->pageBox()->setFocus();
+    ASSERT_TRUE(v->pageBox()->hasFocus());
+    QTest::keyClick(v->pageBox(), Qt::Key_Tab);
+    EXPECT_EQ(v->focusedLink(), 0);
+    QTest::keyClick(v->pageBox(), Qt::Key_Tab);
+    QTest::keyClick(v->pageBox(), Qt::Key_Tab);
+    EXPECT_EQ(v->focusedLink(), 2);
+    QTest::keyClick(v->pageBox(), Qt::Key_Backtab);
+    EXPECT_EQ(v->focusedLink(), 1);
+    QTest::keyClick(v->pageBox(), Qt::Key_Return);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(keyOf(opened.last()), QStringLiteral("Linha 0001"));
+    // Another page: no link reached yet.
+    ASSERT_GT(v->pageCount(), 1);
+    v->nextPage();
+    EXPECT_EQ(v->focusedLink(), -1);
+    EXPECT_TRUE(messages.isEmpty());
+
+    // Without a handler nothing is a link.
+    fixture.report.setLinkHandler({});
+    EXPECT_EQ(v->linkCount(), 0);
+    QTest::mouseMove(page, v->pageViewport()->rect().center());
+    EXPECT_NE(page->cursor().shape(), Qt::PointingHandCursor);
+}

@@ -275,6 +275,14 @@ TEST_P(OnDemandGridTest, ReadsRowsAsTheyAreScrolledIntoView) {
     q.open();
     grid.setSummaries({{"n", grid::SummaryKind::Count, "Total:,0"}});
     EXPECT_EQ(grid.footerText(0), "Total:5.000");
+    // A total the server gave reads nothing more.
+    grid.setSummaries({{"n", grid::SummaryKind::Given, "Total:,0.00", 12502500}});
+    q.close();
+    q.open();
+    const int read = q.recordCount();
+    EXPECT_EQ(grid.footerText(0), "Total:12.502.500,00");
+    EXPECT_TRUE(q.canFetchMore());
+    EXPECT_EQ(q.recordCount(), read);
 }
 
 // The footer's totals come from the server as the query opens: no row is read

@@ -105,3 +105,27 @@ TEST(LayoutLoader, FailuresNameTheSourceOrFile) {
 }
 
 } // namespace
+
+// A text object's link: target, key fields and tip; a link without a target,
+// or on an object that shows no text, fails naming the object.
+TEST(LayoutLoaderLinks, ALinkLoadsWithItsKeysAndABadOneFails) {
+    const LoadedLayout l = loadLayout(R"({"name": "lay", "detail": {"name": "d", "objects": [
+        {"type": "label", "name": "x", "text": "1", "link": {"target": "T", "keys": ["A", "B"], "tip": "abre"}}]}})");
+    auto* x = l.report->object<Label>(QStringLiteral("x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->link().target, QStringLiteral("T"));
+    EXPECT_EQ(x->link().keyFields, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    EXPECT_EQ(x->link().tip, QStringLiteral("abre"));
+    EXPECT_TRUE(failureOf(R"({"name": "lay", "detail": {"name": "d", "objects": [
+        {"type": "label", "name": "x", "link": {"keys": ["A"]}}]}})")
+                    .contains(QStringLiteral("link of x")));
+    EXPECT_TRUE(failureOf(layout("", R"(, "link": {"target": "T"})")).contains(QStringLiteral("link of rule")));
+    // What the generator writes and the screen reads back.
+    const QString text = linkText(QStringLiteral("T"), {{QStringLiteral("A"), QStringLiteral("1;2=3 %")},
+                                                        {QStringLiteral("B"), QString()}});
+    const LinkParts parts = linkParts(text);
+    EXPECT_EQ(parts.target, QStringLiteral("T"));
+    EXPECT_EQ(parts.value(QStringLiteral("a")), QStringLiteral("1;2=3 %"));
+    EXPECT_EQ(parts.value(QStringLiteral("B")), QString());
+    EXPECT_EQ(parts.keys.size(), 2U);
+}

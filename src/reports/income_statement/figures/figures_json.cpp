@@ -85,8 +85,6 @@ QByteArray jsonString(const QString& text) {
     return out.toUtf8();
 }
 
-namespace {
-
 QByteArray jsonValue(const QVariant& value, data::FieldType type) {
     double number = 0;
     switch (valueKind(value, type, &number)) {
@@ -102,8 +100,6 @@ QByteArray jsonValue(const QVariant& value, data::FieldType type) {
     }
     return jsonString(value.toString());
 }
-
-} // namespace
 
 QByteArray datasetJson(const data::Dataset& dataset, int indent) {
     const QByteArray pad(indent, ' ');

@@ -24,6 +24,8 @@ ValueKind valueKind(const QVariant& value, data::FieldType type, double* number)
 
 QByteArray jsonNumber(double value);
 QByteArray jsonString(const QString& text);
+// One value of a dataset as JSON (null, number, boolean or string).
+QByteArray jsonValue(const QVariant& value, data::FieldType type);
 
 // "[ {row}, ... ]" of every row of an open dataset; the cursor does not move.
 QByteArray datasetJson(const data::Dataset& dataset, int indent = 2);

@@ -2,6 +2,8 @@
 
 #include "column_set.h"
 #include "figures/column_runs.h"
+#include "u_detalhe_demonstrativo.h"
+
 #include "figures/income_figures.h"
 #include "income_columns_report.h"
 #include "income_report.h"
@@ -298,6 +300,14 @@ void TF_RDemonstrativoResultadoExercicio::B_VisualizaClick(QObject* Sender) {
     // The print dialog's file and the PDF are named after the report.
     ppReport_->report().setDocumentName(kReportTitle);
     ppReport_->applyRunSettings(p.byCostObject);
+    // Every figure that comes from documents opens them, read as the figures
+    // of this run were.
+    const bool fromTables = !figures_->readDerived();
+    const QString company = headerValues().company;
+    ppReport_->report().setLinkHandler([p, fromTables, company](const QString& link) {
+        app::Application::instance().guard(
+            [&] { window::abrirDetalhe(window::pedidoDoVinculo(link, p), fromTables, company); });
+    });
     output(Sender, ppReport_->report());
 }
 
