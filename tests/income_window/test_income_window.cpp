@@ -979,6 +979,8 @@ TEST_P(IncomeWindow, ASplitOfMoreThanTwelvePartsIsRefused) {
     EXPECT_TRUE(seen_.failures.isEmpty());
     EXPECT_EQ(seen_.previews, 0);
     EXPECT_EQ(w.columnRuns(), nullptr);
+}
+
 // The documents behind a figure: the window lists them as they are scrolled
 // into view, its footer total is the figure, a title click sorts, Enter and a
 // double click show the whole line, "Localizar" finds a document, and a

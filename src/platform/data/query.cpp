@@ -169,16 +169,36 @@ std::vector<double> Query::serverAggregates(const std::vector<Aggregate>& wanted
             items << QStringLiteral("%1(%2)").arg(
                 wanted[i].kind == AggregateKind::Count ? QStringLiteral("COUNT") : QStringLiteral("SUM"), column);
     }
-    // The inner statement on lines of its own: a trailing comment stays one.
-    QSqlQuery q =
-        run(QStringLiteral("SELECT %1 FROM (\n%2\n) talmo_totais").arg(items.join(QStringLiteral(", ")), inner), true);
+    // On PostgreSQL a failed statement would abort the host's open
+    // transaction: the totals run under a savepoint (outside a transaction
+    // the savepoint is refused and nothing needs it).
+    Connection& connection = database().connection();
+    bool savepoint = false;
+    if (connection.engine() == Engine::PostgreSQL) {
+        try {
+            connection.exec(QStringLiteral("SAVEPOINT talmo_totais"));
+            savepoint = true;
+        } catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): no transaction open
+        }
+    }
     std::vector<double> totals(wanted.size(), 0.0);
-    if (q.next())
-        for (size_t i = 0; i < wanted.size(); ++i)
-            totals[i] = q.value(int(i)).toDouble();
-    if (q.lastError().isValid())
-        throw toDatabaseError(q.lastError(), text());
-    q.finish();
+    try {
+        // The inner statement on lines of its own: a trailing comment stays one.
+        QSqlQuery q = run(
+            QStringLiteral("SELECT %1 FROM (\n%2\n) talmo_totais").arg(items.join(QStringLiteral(", ")), inner), true);
+        if (q.next())
+            for (size_t i = 0; i < wanted.size(); ++i)
+                totals[i] = q.value(int(i)).toDouble();
+        if (q.lastError().isValid())
+            throw toDatabaseError(q.lastError(), text());
+        q.finish();
+    } catch (const DatabaseError&) {
+        if (savepoint)
+            connection.exec(QStringLiteral("ROLLBACK TO SAVEPOINT talmo_totais"));
+        throw;
+    }
+    if (savepoint)
+        connection.exec(QStringLiteral("RELEASE SAVEPOINT talmo_totais"));
     return totals;
 }
 

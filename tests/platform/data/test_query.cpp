@@ -174,6 +174,30 @@ TEST_P(QueryTest, RowsPastTheMemoryBoundComeBackAndTotalsComeFromTheServer) {
     EXPECT_EQ(q.aggregate(wanted), (std::vector<double>{named, sum}));
 }
 
+// Totals asked before the rows, by a name the server folds differently, fail
+// and are asked again once the fields are known; inside the host's open
+// transaction that failure must not abort it.
+TEST_P(QueryTest, TotalsThatFailBeforeTheRowsLeaveTheHostsTransactionWorking) {
+    Transaction t(conn->database());
+    exec(QStringLiteral("insert into item (id, nome, valor) values (1, 'a', 2.5)"));
+    Query q;
+    q.setDatabaseName(QStringLiteral("test_alias"));
+    q.setFetchOnDemand(true, 100);
+    q.setSql(QStringLiteral("select id, valor as \"Valor\" from item"));
+    const std::vector<Aggregate> wanted{{QStringLiteral("Valor"), AggregateKind::Sum}};
+    q.expectAggregates(wanted);
+    q.open();
+    EXPECT_EQ(q.aggregate(wanted), std::vector<double>{2.5});
+    q.close();
+    exec(QStringLiteral("insert into item (id, nome, valor) values (2, 'b', 1)"));
+    t.commit();
+    Query count;
+    count.setDatabaseName(QStringLiteral("test_alias"));
+    count.setSql(QStringLiteral("select count(*) from item"));
+    count.open();
+    EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
+}
+
 TEST_P(QueryTest, NavigatesWithBofAndEofAndKeepsCachedEditsUntilClose) {
     for (int i = 1; i <= 3; ++i)
         exec(QStringLiteral("insert into item (id, nome) values (%1, 'n%1')").arg(i));
