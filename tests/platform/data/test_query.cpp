@@ -139,7 +139,8 @@ TEST_P(QueryTest, RowsPastTheMemoryBoundComeBackAndTotalsComeFromTheServer) {
     q.expectAggregates(wanted);
     q.open();
     const double sum = 0.5 * total * (total + 1) / 2;
-    const double named = total - total / 3;
+    const int withoutName = total / 3; // every third row
+    const double named = total - withoutName;
     EXPECT_EQ(q.aggregate(wanted), (std::vector<double>{named, sum}));
     EXPECT_TRUE(q.canFetchMore()) << "the totals read no row";
     EXPECT_EQ(q.recordCount(), 100);
