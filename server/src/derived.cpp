@@ -324,9 +324,7 @@ QString keySearch(const Definition& d) {
                 }
                 continue;
             }
-            if (!d.up.contains(alias))
-                throw Failure(QStringLiteral("derived tables: %1 joins %2 to nothing").arg(d.table, alias));
-            bool joins = false;
+            bool joins = false; // stepOf refuses an alias joined to nothing
             for (const JoinPair& p : stepOf(d, alias).pairs)
                 joins = joins || p.mine == column;
             if (!joins)
