@@ -48,6 +48,9 @@ CREATE INDEX IF NOT EXISTS talmo_fin.dre_venda_grupo_ix ON dre_venda
      sequencial_nota_saida, sequencial_relacionamento, id_item_nota, quantidade_volumes, quantidade, com_nota,
      valor_titulo, total_item, valor_nota);
 CREATE INDEX IF NOT EXISTS talmo_fin.dre_venda_titulo_ix ON dre_venda (sequencial_titulo_receber);
+-- By date, as the documents of a figure are listed: the first ones show
+-- without sorting a year of sales first.
+CREATE INDEX IF NOT EXISTS talmo_fin.dre_venda_data_ix ON dre_venda (codigo_empresa, data_emissao, sequencial_titulo_receber);
 
 -- Purchases: entry invoice x item x payable x cost line of account 57.
 CREATE TABLE IF NOT EXISTS talmo_fin.dre_compra (

@@ -4,7 +4,9 @@
 #include <QAtomicInteger>
 #include <QMap>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -159,6 +161,30 @@ void Connection::finishPendingReads(const QString& connectionName) {
         }
         removePendingReader(key);
     }
+}
+
+QSqlQuery Connection::execStreamed(const QString& sql, const std::vector<ParamOccurrence>& occurrences,
+                                   const QVariantList& values) const {
+    if (occurrences.empty())
+        return exec(sql);
+    if (engine_ != Engine::PostgreSQL)
+        return exec(toPositional(sql, occurrences), values);
+    const QSqlDatabase db = database();
+    QString text;
+    text.reserve(sql.size());
+    qsizetype pos = 0;
+    for (size_t i = 0; i < occurrences.size(); ++i) {
+        const ParamOccurrence& occ = occurrences[i];
+        text += QStringView(sql).mid(pos, occ.start - pos);
+        const QVariant value = bindValue(engine_, i < size_t(values.size()) ? values[qsizetype(i)] : QVariant());
+        QSqlField field(QString(), value.metaType());
+        field.setValue(value);
+        text += db.driver()->formatValue(field);
+        pos = occ.start + occ.length;
+    }
+    text += QStringView(sql).mid(pos);
+    // exec puts the session back to the quoting the literals were written for.
+    return exec(text);
 }
 
 QSqlQuery Connection::exec(const QString& sql, const QVariantList& values) const {

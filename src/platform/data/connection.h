@@ -3,6 +3,7 @@
 // a host hands to a database component: the component can check that the
 // handle is one of ours and still open before it adopts it.
 #include "dialect.h"
+#include "sql_params.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -64,6 +65,12 @@ public:
     // SET). Text holding a second statement is refused before it is sent.
     // Throws DatabaseError with the server's text.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const;
+    // The same for a statement read as the server sends its rows, with
+    // ':name' values at `occurrences`. The PostgreSQL driver streams only a
+    // statement it does not prepare, so there each value goes in as the
+    // literal the driver would write into its EXECUTE; elsewhere it is bound.
+    QSqlQuery execStreamed(const QString& sql, const std::vector<ParamOccurrence>& occurrences,
+                           const QVariantList& values) const;
 
     Engine engine() const { return engine_; }
     const QString& sessionName() const { return sessionName_; }

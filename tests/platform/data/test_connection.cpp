@@ -3,6 +3,7 @@
 #include "data/connection.h"
 #include "test_databases.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -174,6 +175,25 @@ TEST_P(OneStatement, NoCallRunsASecondStatement) {
         ASSERT_TRUE(setting.next());
         EXPECT_EQ(setting.value(0).toString().toStdString(), "on");
     }
+    // Read as the server sends it (values written in as literals on
+    // PostgreSQL): the same values, nothing run beside the statement.
+    const QString tricky = QStringLiteral("x\\'; delete from conta; --");
+    const QString sql = QStringLiteral("select count(*), :v, :d, :z from conta where nome = :v or nome = :n");
+    for (bool switched : {false, true}) {
+        if (switched && scratch.isPostgres())
+            c->exec(QStringLiteral("set standard_conforming_strings = off"));
+        auto q = c->execStreamed(sql, findParams(sql),
+                                 {tricky, QDateTime(QDate(2025, 2, 28), QTime(13, 5)), QVariant(), tricky,
+                                  QStringLiteral("a;b")});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        EXPECT_EQ(q.value(1).toString(), tricky);
+        EXPECT_TRUE(q.value(2).toString().startsWith(QStringLiteral("2025-02-28"))) << q.value(2).toString().toStdString();
+        EXPECT_TRUE(q.value(3).isNull());
+    }
+    auto left = c->exec(QStringLiteral("select count(*) from conta"));
+    ASSERT_TRUE(left.next());
+    EXPECT_EQ(left.value(0).toInt(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OneStatement, ::testing::ValuesIn(talmo::test::engines()), talmo::test::EngineName());

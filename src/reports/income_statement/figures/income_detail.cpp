@@ -107,19 +107,28 @@ QStringList detailBranchSql(const QString& statement, bool fromTables) {
     return text.split(u'\n');
 }
 
-QStringList detailSql(const DetailItem& item, bool fromTables) {
+QStringList detailSql(const DetailItem& item, bool fromTables, bool ordered) {
+    auto branch = [&](const DetailBranch& b) {
+        QStringList lines = detailBranchSql(b.statement, fromTables);
+        while (!ordered && !lines.isEmpty() && lines.last().trimmed().isEmpty())
+            lines.removeLast();
+        if (!ordered && !lines.isEmpty() && lines.last().trimmed().startsWith(QLatin1String("ORDER BY")))
+            lines.removeLast();
+        return lines;
+    };
     if (item.branches.size() == 1)
-        return detailBranchSql(item.branches.first().statement, fromTables);
+        return branch(item.branches.first());
     // Each branch keeps its own text; the union is ordered by date (the first
     // column), then by branch.
     QStringList lines;
     int n = 0;
     for (const DetailBranch& b : item.branches) {
         lines << (n == 0 ? QStringLiteral("SELECT * FROM (") : QStringLiteral("UNION ALL SELECT * FROM ("));
-        lines << detailBranchSql(b.statement, fromTables);
+        lines << branch(b);
         lines << QStringLiteral(") r%1").arg(++n);
     }
-    lines << QStringLiteral("ORDER BY 1, 7");
+    if (ordered)
+        lines << QStringLiteral("ORDER BY 1, 7");
     return lines;
 }
 
@@ -200,8 +209,11 @@ void IncomeDetail::prepare(const DetailRequest& request, bool fromTables) {
     rows_->close();
     rows_->setSql(sql);
     bind(*rows_);
+    // The total needs no order: sorting every line only to add them took
+    // most of its time, and without the sort the server skips the columns the
+    // sum does not read.
     QStringList sum{QStringLiteral("SELECT COUNT(*) AS LINHAS, SUM(d.VALOR) AS TOTAL FROM (")};
-    sum << sql << QStringLiteral(") d");
+    sum << detailSql(*i, fromTables, false) << QStringLiteral(") d");
     total_->close();
     total_->setSql(sum);
     bind(*total_);

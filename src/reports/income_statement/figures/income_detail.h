@@ -51,8 +51,9 @@ QString detailItemOfField(const QString& field);
 // for an unknown name.
 QStringList detailBranchSql(const QString& statement, bool fromTables);
 // The item's statement: its one branch, or its branches one after another,
-// ordered by date.
-QStringList detailSql(const DetailItem& item, bool fromTables);
+// ordered by date; without `ordered`, in no order (each statement's last line
+// is its ORDER BY).
+QStringList detailSql(const DetailItem& item, bool fromTables, bool ordered = true);
 
 struct DetailRequest {
     QString item;

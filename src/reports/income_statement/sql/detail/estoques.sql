@@ -23,7 +23,13 @@ WITH pares AS MATERIALIZED (
      AND (:por_grupo = 0 OR (g.codigo_familia = :codigo_familia AND g.codigo_grupo = :codigo_grupo))
 ),
 movimentos AS MATERIALIZED (
-  SELECT me.sequencial_movimento_estoque,
+  SELECT p.codigo_familia,
+         p.codigo_grupo,
+         p.nome_grupo,
+         p.descricao_material,
+         p.nome_almoxarifado,
+         p.produtos,
+         me.sequencial_movimento_estoque,
          me.codigo_empresa,
          me.codigo_almoxarifado,
          me.codigo_material,
@@ -42,15 +48,14 @@ SELECT mv.data AS DATA,
        mv.codigo_empresa AS CODIGO_EMPRESA,
        'MOVIMENTO DE ESTOQUE' AS DOCUMENTO,
        CAST(mv.sequencial_movimento_estoque AS VARCHAR(20)) AS NUMERO,
-       p.nome_almoxarifado AS CONTRAPARTE,
-       mv.variacao * CASE WHEN p.produtos = 0 THEN 1 ELSE p.produtos END AS VALOR,
+       mv.nome_almoxarifado AS CONTRAPARTE,
+       mv.variacao * CASE WHEN mv.produtos = 0 THEN 1 ELSE mv.produtos END AS VALOR,
        'ESTOQUES' AS RAMO,
-       'Material ' || CAST(mv.codigo_material AS VARCHAR(20)) || ' ' || COALESCE(p.descricao_material, '')
+       'Material ' || CAST(mv.codigo_material AS VARCHAR(20)) || ' ' || COALESCE(mv.descricao_material, '')
          || ', almoxarifado ' || CAST(mv.codigo_almoxarifado AS VARCHAR(20)) || ', quantidade '
          || CAST(mv.quantidade_estoque AS VARCHAR(40)) || ', saldo ' || CAST(mv.saldo_estoque AS VARCHAR(40))
-         || ', grupo ' || CAST(p.codigo_familia AS VARCHAR(20)) || '.' || CAST(p.codigo_grupo AS VARCHAR(20))
-         || ' ' || COALESCE(p.nome_grupo, '') AS LINHA
+         || ', grupo ' || CAST(mv.codigo_familia AS VARCHAR(20)) || '.' || CAST(mv.codigo_grupo AS VARCHAR(20))
+         || ' ' || COALESCE(mv.nome_grupo, '') AS LINHA
   FROM movimentos mv
-  JOIN pares p ON p.codigo_material = mv.codigo_material AND p.codigo_almoxarifado = mv.codigo_almoxarifado
  WHERE mv.data > somar_dias(:data_inicial, -1)
  ORDER BY mv.data, mv.sequencial_movimento_estoque
