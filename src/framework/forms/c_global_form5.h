@@ -14,9 +14,7 @@
 #include <functional>
 
 class QFrame;
-class QHBoxLayout;
 class QToolButton;
-class QVBoxLayout;
 
 namespace talmo::framework {
 
@@ -44,7 +42,7 @@ public:
     QFrame* Bevel_Panel = nullptr;
     QWidget* Panel_Separator_1 = nullptr;
 
-    static constexpr int kToolBarHeight = 37;
+    static constexpr int kToolBarHeight = kBaseToolBarHeight;
 
 protected:
     // A flat speed button of the tool bar, 65 × 26, glyph on top, navy bold
@@ -56,8 +54,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QVBoxLayout* layout_ = nullptr;
-    QHBoxLayout* toolRow_ = nullptr;
+    BaseToolBar toolBar_;
     WindowShowing showing_;
     bool destroyed_ = false;
 };

@@ -5,12 +5,15 @@
 #include <app/application.h>
 #include <app/key_preview.h>
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace talmo::framework {
 
@@ -25,6 +28,50 @@ void paintWhite(QWidget* widget) {
     p.setColor(QPalette::Window, Qt::white);
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
+}
+
+BaseToolBar buildToolBar(QWidget* window, const QMargins& rowMargins) {
+    BaseToolBar t;
+    t.column = new QVBoxLayout(window);
+    t.column->setContentsMargins(0, 0, 0, 0);
+    t.column->setSpacing(0);
+
+    t.panel = new QWidget(window);
+    t.panel->setObjectName(QStringLiteral("Panel_ToolBar"));
+    t.panel->setFixedHeight(kBaseToolBarHeight);
+    paintWhite(t.panel);
+    auto* parts = new QVBoxLayout(t.panel);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(0);
+    t.top = new QWidget(t.panel);
+    t.top->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    t.top->setFixedHeight(5);
+    paintWhite(t.top);
+    t.bar = new QWidget(t.panel);
+    t.bar->setObjectName(QStringLiteral("ToolBar1"));
+    t.bar->setFixedHeight(kBaseToolBarHeight - 5 - 3);
+    paintWhite(t.bar);
+    t.bevel = new QFrame(t.panel);
+    t.bevel->setObjectName(QStringLiteral("Bevel_Panel"));
+    t.bevel->setFrameShape(QFrame::HLine);
+    t.bevel->setFrameShadow(QFrame::Sunken);
+    t.bevel->setFixedHeight(3);
+    parts->addWidget(t.top);
+    parts->addWidget(t.bar);
+    parts->addWidget(t.bevel);
+
+    t.row = new QHBoxLayout(t.bar);
+    t.row->setContentsMargins(rowMargins);
+    t.row->setSpacing(0);
+    t.row->addStretch(1);
+
+    t.column->addWidget(t.panel);
+    t.column->addStretch(1);
+    return t;
+}
+
+void addToToolBar(const BaseToolBar& toolBar, QWidget* widget) {
+    toolBar.row->insertWidget(toolBar.row->count() - 1, widget);
 }
 
 QToolButton* makeSpeedButton(QToolButton* button, const char* name, const QString& caption, const QString& hint,

@@ -1,17 +1,21 @@
 #pragma once
 // What the two base windows (the print base window and the single-form
-// family) share: their font, white tool-bar panels and speed buttons, running
+// family) share: their font, tool bar, white panels and speed buttons, running
 // FormCreate once and centring on the first show, Enter moving the focus on,
 // and Esc and Enter neither closing the window nor pressing a default button.
 // The print library sits below the forms library, so it lives here.
 #include <QFont>
+#include <QMargins>
 #include <QString>
 #include <functional>
 
+class QFrame;
+class QHBoxLayout;
 class QIcon;
 class QKeyEvent;
 class QShowEvent;
 class QToolButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace talmo::framework {
@@ -24,6 +28,25 @@ void paintWhite(QWidget* widget);
 // caption), its click running `onClick` inside the application's guard.
 QToolButton* makeSpeedButton(QToolButton* button, const char* name, const QString& caption, const QString& hint,
                              const QIcon& glyph, int glyphSize, std::function<void()> onClick);
+
+// The tool bar at the top of a base window: Panel_ToolBar (white,
+// kBaseToolBarHeight high) holding Panel_TopToolBar (a white 5-pixel strip),
+// ToolBar1 (white, 29 pixels, the speed buttons left to right) and the
+// sunken Bevel_Panel (3 pixels) at its foot.
+inline constexpr int kBaseToolBarHeight = 37;
+struct BaseToolBar {
+    QWidget* panel = nullptr;      // Panel_ToolBar
+    QWidget* top = nullptr;        // Panel_TopToolBar
+    QWidget* bar = nullptr;        // ToolBar1
+    QFrame* bevel = nullptr;       // Bevel_Panel
+    QHBoxLayout* row = nullptr;    // ToolBar1's row, ending in a stretch
+    QVBoxLayout* column = nullptr; // the window's: the tool bar, then a stretch
+};
+// Builds the tool bar on `window`, laid out at its top across its width.
+// `rowMargins` frame the buttons inside ToolBar1.
+BaseToolBar buildToolBar(QWidget* window, const QMargins& rowMargins);
+// Puts a speed button or divider at the end of the row, before its stretch.
+void addToToolBar(const BaseToolBar& toolBar, QWidget* widget);
 
 // Create once, centre on the first show, the show handler on every show the
 // program makes (not the system's restores).

@@ -150,10 +150,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The client area below the toolbar starts at this height.
-    static constexpr int kToolBarHeight = 37;
+    static constexpr int kToolBarHeight = kBaseToolBarHeight;
 
 private:
     void VisualizaProtegido(QObject* Sender);
@@ -180,6 +178,7 @@ private:
     QUrl DocOpenOffice;
 
     std::map<QAbstractButton*, ClickHandler> clicks_;
+    BaseToolBar toolBar_;
     WindowShowing showing_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintDialog> printDialog_;
