@@ -14,11 +14,7 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent)
     setObjectName(QStringLiteral("F_Global_Form5"));
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(398, 210);
-    setFont(baseWindowFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::white);
-    setPalette(pal);
+    setUpBaseWindow(this, QSize(398, 210), Qt::white);
 
     toolBar_ = buildToolBar(this, QMargins(0, 0, 0, 3));
     Panel_ToolBar = toolBar_.panel;

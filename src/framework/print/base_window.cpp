@@ -30,6 +30,14 @@ void paintWhite(QWidget* widget) {
     widget->setAutoFillBackground(true);
 }
 
+void setUpBaseWindow(QWidget* window, const QSize& size, const QColor& text) {
+    window->setFixedSize(size);
+    window->setFont(baseWindowFont());
+    QPalette p = window->palette();
+    p.setColor(QPalette::WindowText, text);
+    window->setPalette(p);
+}
+
 BaseToolBar buildToolBar(QWidget* window, const QMargins& rowMargins) {
     BaseToolBar t;
     t.column = new QVBoxLayout(window);

@@ -9,11 +9,13 @@
 #include <QString>
 #include <functional>
 
+class QColor;
 class QFrame;
 class QHBoxLayout;
 class QIcon;
 class QKeyEvent;
 class QShowEvent;
+class QSize;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
@@ -23,6 +25,8 @@ namespace talmo::framework {
 // MS Sans Serif, 11 pixels.
 QFont baseWindowFont();
 void paintWhite(QWidget* widget);
+// A base window's fixed size, font and text colour.
+void setUpBaseWindow(QWidget* window, const QSize& size, const QColor& text);
 
 // A speed button of a tool bar: named, styled (glyph on top, navy bold
 // caption), its click running `onClick` inside the application's guard.

@@ -74,11 +74,7 @@ void TF_Print_Form5::buildLayout() {
     setWindowTitle(QStringLiteral("Relatorio"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(481, 199);
-    setFont(baseWindowFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    setUpBaseWindow(this, QSize(481, 199), Qt::black);
 
     // The buttons sit 2 pixels down in ToolBar1, as they always have here.
     toolBar_ = buildToolBar(this, QMargins(0, 2, 0, 1));

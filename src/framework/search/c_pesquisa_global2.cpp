@@ -99,6 +99,19 @@ void TF_PesquisaCampo::arrumarBarra(QToolButton* localiza) {
     bar->addStretch(1);
 }
 
+QVBoxLayout* TF_PesquisaCampo::painelCaixaADireita() {
+    auto* panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto* left = new QVBoxLayout;
+    panel->addLayout(left, 1);
+    auto* radios = new QVBoxLayout;
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    panel->addLayout(radios);
+    return left;
+}
+
 QVBoxLayout* TF_PesquisaCampo::empilhar(QWidget* grade) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -220,12 +233,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     resize(705, 440);
     arrumarBarra(nullptr);
 
-    B_Pesquisa = new QToolButton(Panel1);
-    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setAutoRaise(true);
-    B_Pesquisa->setFocusPolicy(Qt::NoFocus);
-    connect(B_Pesquisa, &QToolButton::clicked, this, [this] { guarded([this] { B_PesquisaClick(); }); });
+    B_Pesquisa = botaoPesquisar(Panel1, [this] { B_PesquisaClick(); });
 
     auto* panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(6, 4, 6, 4);
@@ -272,20 +280,12 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     B_Localiza = botaoLocalizar([this] { B_LocalizaClick(); });
     arrumarBarra(B_Localiza);
 
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    auto* left = new QVBoxLayout;
+    QVBoxLayout* left = painelCaixaADireita();
     auto* lists = new QHBoxLayout;
     lists->addWidget(ComboBox1, 2);
     lists->addWidget(ComboBox2, 1);
     left->addLayout(lists);
     left->addWidget(Word_Search);
-    panel->addLayout(left, 1);
-    auto* radios = new QVBoxLayout;
-    radios->addWidget(RadioMaiuscula);
-    radios->addWidget(RadioMinuscula);
-    radios->addWidget(RadioIdentico);
-    panel->addLayout(radios);
 
     empilhar(DBGrid1);
     setCarrier2(Word_Search);

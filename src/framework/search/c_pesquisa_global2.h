@@ -81,6 +81,9 @@ protected:
     QToolButton* botaoLocalizar(const std::function<void()>& handler);
     // The tool bar's buttons left to right; `localiza` before Tabela when given.
     void arrumarBarra(QToolButton* localiza);
+    // The panel with the letter-case choices in a column at its right; the
+    // column at its left is returned for the rest.
+    QVBoxLayout* painelCaixaADireita();
     // The window's column: tool bar, panel, grid; returned for what follows.
     QVBoxLayout* empilhar(QWidget* grade);
     // The field list of the filter line, and the caller's defaults (from 1;

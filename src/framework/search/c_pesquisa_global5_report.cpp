@@ -46,21 +46,13 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     connect(chkInativos, &QCheckBox::clicked, this, [this] { guarded([this] { chkInativosClick(); }); });
     connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded([this] { Word_SearchChange(); }); });
 
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    auto* left = new QVBoxLayout;
+    QVBoxLayout* left = painelCaixaADireita();
     auto* row = new QHBoxLayout;
     row->addWidget(ComboBox1, 2);
     row->addWidget(ComboBox2, 1);
     row->addWidget(Word_Search, 3);
     left->addLayout(row);
     left->addWidget(pnlAtivo);
-    panel->addLayout(left, 1);
-    auto* radios = new QVBoxLayout;
-    radios->addWidget(RadioMaiuscula);
-    radios->addWidget(RadioMinuscula);
-    radios->addWidget(RadioIdentico);
-    panel->addLayout(radios);
 
     cxGrid1 = new SearchGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
