@@ -1,10 +1,11 @@
 #pragma once
 // TF_Print_Form5: the base of every report window.
 //
-// A white toolbar (Visualiza, Imprime, hidden Exportar and Envia, Sair), Enter
-// moving to the next control, a printer set-up dialog, a guard that refuses
-// a second view or print while one is running, and Preview, which shows a
-// report in the preview window.
+// A white toolbar (Visualiza, Imprime, hidden Exportar and Envia, Sair) laid
+// out by buildToolBar at the top of the window's column layout, Enter moving
+// to the next control, a printer set-up dialog, a guard that refuses a second
+// view or print while one is running, and Preview, which shows a report in
+// the preview window. Descendants place their controls below kToolBarHeight.
 //
 // Descendants override the virtual handlers (calling the inherited one first)
 // and may rebind B_Imprime with bindClick() in their constructor; whatever is

@@ -17,6 +17,7 @@ struct TParametrosPesquisa {
     QVariant DefaultField = 2;
     QVariant DefaultOperator = 3;
     QString nomeCampoAtivo;
+    // Held for callers: this dialog always opens with its search panel.
     pgStyle Style = pgStyle::pgWordSearch;
     bool utilizaMultiplasSelecao = false;
     bool EscondeCheckAtivoInativo = false;
