@@ -16,15 +16,11 @@ TF_Global_Form5::TF_Global_Form5(QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setUpBaseWindow(this, QSize(398, 210), Qt::white);
 
-    toolBar_ = buildToolBar(this, QMargins(0, 0, 0, 3));
-    Panel_ToolBar = toolBar_.panel;
-    Panel_TopToolBar = toolBar_.top;
-    ToolBar1 = toolBar_.bar;
-    Bevel_Panel = toolBar_.bevel;
+    buildToolBar(this, QMargins(0, 0, 0, 3));
     Panel_Separator_1 = new QWidget(ToolBar1);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
     Panel_Separator_1->setFixedSize(1, 26);
-    addToToolBar(toolBar_, Panel_Separator_1);
+    addToToolBar(Panel_Separator_1);
 }
 
 TF_Global_Form5::~TF_Global_Form5() = default;
@@ -36,7 +32,7 @@ QToolButton* TF_Global_Form5::addToolButton(const char* name, const QString& cap
     if (handler)
         onClick = [b, handler = std::move(handler)] { handler(b); };
     makeSpeedButton(b, name, caption, hint, glyph, 10, std::move(onClick));
-    addToToolBar(toolBar_, b);
+    addToToolBar(b);
     return b;
 }
 
@@ -44,13 +40,13 @@ QWidget* TF_Global_Form5::addToolDivider(const char* name, int width) {
     auto* w = new QWidget(ToolBar1);
     w->setObjectName(QLatin1String(name));
     w->setFixedSize(width, 26);
-    addToToolBar(toolBar_, w);
+    addToToolBar(w);
     return w;
 }
 
 void TF_Global_Form5::setClientWidget(QWidget* widget) {
     // Replaces the stretch under the tool bar.
-    QVBoxLayout* column = toolBar_.column;
+    QVBoxLayout* column = toolBarColumn();
     QLayoutItem* last = column->itemAt(column->count() - 1);
     if (last && last->spacerItem())
         delete column->takeAt(column->count() - 1);

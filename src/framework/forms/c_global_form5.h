@@ -18,7 +18,7 @@ class QToolButton;
 
 namespace talmo::framework {
 
-class TF_Global_Form5 : public QDialog {
+class TF_Global_Form5 : public QDialog, public BaseToolBar {
     Q_OBJECT
 public:
     explicit TF_Global_Form5(QWidget* parent = nullptr);
@@ -36,10 +36,7 @@ public:
     // The widget filling the window under the tool bar.
     void setClientWidget(QWidget* widget);
 
-    QWidget* Panel_ToolBar = nullptr;
-    QWidget* Panel_TopToolBar = nullptr;
-    QWidget* ToolBar1 = nullptr;
-    QFrame* Bevel_Panel = nullptr;
+    // Panel_ToolBar, Panel_TopToolBar, ToolBar1 and Bevel_Panel: BaseToolBar.
     QWidget* Panel_Separator_1 = nullptr;
 
     static constexpr int kToolBarHeight = kBaseToolBarHeight;
@@ -54,7 +51,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    BaseToolBar toolBar_;
     WindowShowing showing_;
     bool destroyed_ = false;
 };

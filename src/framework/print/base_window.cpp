@@ -38,49 +38,45 @@ void setUpBaseWindow(QWidget* window, const QSize& size, const QColor& text) {
     window->setPalette(p);
 }
 
-BaseToolBar buildToolBar(QWidget* window, const QMargins& rowMargins) {
-    BaseToolBar t;
-    t.column = new QVBoxLayout(window);
-    t.column->setContentsMargins(0, 0, 0, 0);
-    t.column->setSpacing(0);
+void BaseToolBar::buildToolBar(QWidget* window, const QMargins& rowMargins) {
+    column_ = new QVBoxLayout(window);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
 
-    t.panel = new QWidget(window);
-    t.panel->setObjectName(QStringLiteral("Panel_ToolBar"));
-    t.panel->setFixedHeight(kBaseToolBarHeight);
-    paintWhite(t.panel);
-    auto* parts = new QVBoxLayout(t.panel);
+    Panel_ToolBar = new QWidget(window);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setFixedHeight(kBaseToolBarHeight);
+    paintWhite(Panel_ToolBar);
+    auto* parts = new QVBoxLayout(Panel_ToolBar);
     parts->setContentsMargins(0, 0, 0, 0);
     parts->setSpacing(0);
-    t.top = new QWidget(t.panel);
-    t.top->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    t.top->setFixedHeight(5);
-    paintWhite(t.top);
-    t.bar = new QWidget(t.panel);
-    t.bar->setObjectName(QStringLiteral("ToolBar1"));
-    t.bar->setFixedHeight(kBaseToolBarHeight - 5 - 3);
-    paintWhite(t.bar);
-    t.bevel = new QFrame(t.panel);
-    t.bevel->setObjectName(QStringLiteral("Bevel_Panel"));
-    t.bevel->setFrameShape(QFrame::HLine);
-    t.bevel->setFrameShadow(QFrame::Sunken);
-    t.bevel->setFixedHeight(3);
-    parts->addWidget(t.top);
-    parts->addWidget(t.bar);
-    parts->addWidget(t.bevel);
+    Panel_TopToolBar = new QWidget(Panel_ToolBar);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->setFixedHeight(5);
+    paintWhite(Panel_TopToolBar);
+    ToolBar1 = new QWidget(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(kBaseToolBarHeight - 5 - 3);
+    paintWhite(ToolBar1);
+    Bevel_Panel = new QFrame(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFrameShape(QFrame::HLine);
+    Bevel_Panel->setFrameShadow(QFrame::Sunken);
+    Bevel_Panel->setFixedHeight(3);
+    parts->addWidget(Panel_TopToolBar);
+    parts->addWidget(ToolBar1);
+    parts->addWidget(Bevel_Panel);
 
-    t.row = new QHBoxLayout(t.bar);
-    t.row->setContentsMargins(rowMargins);
-    t.row->setSpacing(0);
-    t.row->addStretch(1);
+    row_ = new QHBoxLayout(ToolBar1);
+    row_->setContentsMargins(rowMargins);
+    row_->setSpacing(0);
+    row_->addStretch(1);
 
-    t.column->addWidget(t.panel);
-    t.column->addStretch(1);
-    return t;
+    column_->addWidget(Panel_ToolBar);
+    column_->addStretch(1);
 }
 
-void addToToolBar(const BaseToolBar& toolBar, QWidget* widget) {
-    toolBar.row->insertWidget(toolBar.row->count() - 1, widget);
-}
+void BaseToolBar::addToToolBar(QWidget* widget) { row_->insertWidget(row_->count() - 1, widget); }
 
 QToolButton* makeSpeedButton(QToolButton* button, const char* name, const QString& caption, const QString& hint,
                              const QIcon& glyph, int glyphSize, std::function<void()> onClick) {

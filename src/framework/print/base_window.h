@@ -33,24 +33,31 @@ void setUpBaseWindow(QWidget* window, const QSize& size, const QColor& text);
 QToolButton* makeSpeedButton(QToolButton* button, const char* name, const QString& caption, const QString& hint,
                              const QIcon& glyph, int glyphSize, std::function<void()> onClick);
 
-// The tool bar at the top of a base window: Panel_ToolBar (white,
-// kBaseToolBarHeight high) holding Panel_TopToolBar (a white 5-pixel strip),
-// ToolBar1 (white, 29 pixels, the speed buttons left to right) and the
-// sunken Bevel_Panel (3 pixels) at its foot.
+// The tool bar at the top of a base window, its parts under the names both
+// windows give them: Panel_ToolBar (white, kBaseToolBarHeight high) holding
+// Panel_TopToolBar (a white 5-pixel strip), ToolBar1 (white, 29 pixels, the
+// speed buttons left to right) and the sunken Bevel_Panel (3 pixels) at its foot.
 inline constexpr int kBaseToolBarHeight = 37;
-struct BaseToolBar {
-    QWidget* panel = nullptr;      // Panel_ToolBar
-    QWidget* top = nullptr;        // Panel_TopToolBar
-    QWidget* bar = nullptr;        // ToolBar1
-    QFrame* bevel = nullptr;       // Bevel_Panel
-    QHBoxLayout* row = nullptr;    // ToolBar1's row, ending in a stretch
-    QVBoxLayout* column = nullptr; // the window's: the tool bar, then a stretch
+class BaseToolBar {
+public:
+    QWidget* Panel_ToolBar = nullptr;
+    QWidget* Panel_TopToolBar = nullptr;
+    QWidget* ToolBar1 = nullptr;
+    QFrame* Bevel_Panel = nullptr;
+
+protected:
+    // Builds the tool bar on `window`, at the top of a column layout across
+    // its width. `rowMargins` frame the buttons inside ToolBar1.
+    void buildToolBar(QWidget* window, const QMargins& rowMargins);
+    // Puts a speed button or divider at the end of the row.
+    void addToToolBar(QWidget* widget);
+    // The window's column: the tool bar, then a stretch.
+    QVBoxLayout* toolBarColumn() const { return column_; }
+
+private:
+    QHBoxLayout* row_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
 };
-// Builds the tool bar on `window`, laid out at its top across its width.
-// `rowMargins` frame the buttons inside ToolBar1.
-BaseToolBar buildToolBar(QWidget* window, const QMargins& rowMargins);
-// Puts a speed button or divider at the end of the row, before its stretch.
-void addToToolBar(const BaseToolBar& toolBar, QWidget* widget);
 
 // Create once, centre on the first show, the show handler on every show the
 // program makes (not the system's restores).

@@ -77,11 +77,7 @@ void TF_Print_Form5::buildLayout() {
     setUpBaseWindow(this, QSize(481, 199), Qt::black);
 
     // The buttons sit 2 pixels down in ToolBar1, as they always have here.
-    toolBar_ = buildToolBar(this, QMargins(0, 2, 0, 1));
-    Panel_ToolBar = toolBar_.panel;
-    Panel_TopToolBar = toolBar_.top;
-    ToolBar1 = toolBar_.bar;
-    Bevel_Panel = toolBar_.bevel;
+    buildToolBar(this, QMargins(0, 2, 0, 1));
 
     B_Sair = makeButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), ToolbarGlyph::Exit);
     B_Imprime = makeButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
@@ -99,7 +95,7 @@ void TF_Print_Form5::buildLayout() {
     for (QWidget* w :
          {static_cast<QWidget*>(B_Visualiza), static_cast<QWidget*>(B_Imprime), static_cast<QWidget*>(B_Exportar),
           static_cast<QWidget*>(B_Envia), static_cast<QWidget*>(B_Sair), ToolButton1})
-        addToToolBar(toolBar_, w);
+        addToToolBar(w);
     B_Exportar->hide();
     B_Envia->hide();
 

@@ -45,7 +45,7 @@ class LangTable;
 
 namespace talmo::framework {
 
-class TF_Print_Form5 : public QDialog {
+class TF_Print_Form5 : public QDialog, public BaseToolBar {
     Q_OBJECT
 public:
     using ClickHandler = std::function<void(QObject* sender)>;
@@ -123,13 +123,10 @@ public:
     QPrintDialog* PrintDialog1();
 
     // --- components ------------------------------------------------------------
-    QWidget* Panel_ToolBar = nullptr;
-    QWidget* Panel_TopToolBar = nullptr;
-    QWidget* ToolBar1 = nullptr;
+    // Panel_ToolBar, Panel_TopToolBar, ToolBar1 and Bevel_Panel: BaseToolBar.
     QToolButton* B_Sair = nullptr;
     QToolButton* B_Imprime = nullptr;
     QToolButton* B_Visualiza = nullptr;
-    QFrame* Bevel_Panel = nullptr;
     QToolButton* B_Envia = nullptr;
     lang::LangTable* siLang_F_Print_Form5 = nullptr;
     QToolButton* B_Exportar = nullptr;
@@ -179,7 +176,6 @@ private:
     QUrl DocOpenOffice;
 
     std::map<QAbstractButton*, ClickHandler> clicks_;
-    BaseToolBar toolBar_;
     WindowShowing showing_;
     std::unique_ptr<QPrinter> printer_;
     QPointer<QPrintDialog> printDialog_;
