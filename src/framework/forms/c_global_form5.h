@@ -14,13 +14,11 @@
 #include <functional>
 
 class QFrame;
-class QHBoxLayout;
 class QToolButton;
-class QVBoxLayout;
 
 namespace talmo::framework {
 
-class TF_Global_Form5 : public QDialog {
+class TF_Global_Form5 : public QDialog, public BaseToolBar {
     Q_OBJECT
 public:
     explicit TF_Global_Form5(QWidget* parent = nullptr);
@@ -38,13 +36,10 @@ public:
     // The widget filling the window under the tool bar.
     void setClientWidget(QWidget* widget);
 
-    QWidget* Panel_ToolBar = nullptr;
-    QWidget* Panel_TopToolBar = nullptr;
-    QWidget* ToolBar1 = nullptr;
-    QFrame* Bevel_Panel = nullptr;
+    // Panel_ToolBar, Panel_TopToolBar, ToolBar1 and Bevel_Panel: BaseToolBar.
     QWidget* Panel_Separator_1 = nullptr;
 
-    static constexpr int kToolBarHeight = 37;
+    static constexpr int kToolBarHeight = kBaseToolBarHeight;
 
 protected:
     // A flat speed button of the tool bar, 65 × 26, glyph on top, navy bold
@@ -56,8 +51,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QVBoxLayout* layout_ = nullptr;
-    QHBoxLayout* toolRow_ = nullptr;
     WindowShowing showing_;
     bool destroyed_ = false;
 };

@@ -5,12 +5,15 @@
 #include <app/application.h>
 #include <app/key_preview.h>
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace talmo::framework {
 
@@ -26,6 +29,54 @@ void paintWhite(QWidget* widget) {
     widget->setPalette(p);
     widget->setAutoFillBackground(true);
 }
+
+void setUpBaseWindow(QWidget* window, const QSize& size, const QColor& text) {
+    window->setFixedSize(size);
+    window->setFont(baseWindowFont());
+    QPalette p = window->palette();
+    p.setColor(QPalette::WindowText, text);
+    window->setPalette(p);
+}
+
+void BaseToolBar::buildToolBar(QWidget* window, const QMargins& rowMargins) {
+    column_ = new QVBoxLayout(window);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+
+    Panel_ToolBar = new QWidget(window);
+    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
+    Panel_ToolBar->setFixedHeight(kBaseToolBarHeight);
+    paintWhite(Panel_ToolBar);
+    auto* parts = new QVBoxLayout(Panel_ToolBar);
+    parts->setContentsMargins(0, 0, 0, 0);
+    parts->setSpacing(0);
+    Panel_TopToolBar = new QWidget(Panel_ToolBar);
+    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    Panel_TopToolBar->setFixedHeight(5);
+    paintWhite(Panel_TopToolBar);
+    ToolBar1 = new QWidget(Panel_ToolBar);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(kBaseToolBarHeight - 5 - 3);
+    paintWhite(ToolBar1);
+    Bevel_Panel = new QFrame(Panel_ToolBar);
+    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
+    Bevel_Panel->setFrameShape(QFrame::HLine);
+    Bevel_Panel->setFrameShadow(QFrame::Sunken);
+    Bevel_Panel->setFixedHeight(3);
+    parts->addWidget(Panel_TopToolBar);
+    parts->addWidget(ToolBar1);
+    parts->addWidget(Bevel_Panel);
+
+    row_ = new QHBoxLayout(ToolBar1);
+    row_->setContentsMargins(rowMargins);
+    row_->setSpacing(0);
+    row_->addStretch(1);
+
+    column_->addWidget(Panel_ToolBar);
+    column_->addStretch(1);
+}
+
+void BaseToolBar::addToToolBar(QWidget* widget) { row_->insertWidget(row_->count() - 1, widget); }
 
 QToolButton* makeSpeedButton(QToolButton* button, const char* name, const QString& caption, const QString& hint,
                              const QIcon& glyph, int glyphSize, std::function<void()> onClick) {

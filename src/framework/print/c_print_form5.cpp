@@ -8,7 +8,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -75,33 +74,16 @@ void TF_Print_Form5::buildLayout() {
     setWindowTitle(QStringLiteral("Relatorio"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
-    setFixedSize(481, 199);
-    setFont(baseWindowFont());
-    QPalette pal = palette();
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
+    setUpBaseWindow(this, QSize(481, 199), Qt::black);
 
-    Panel_ToolBar = new QWidget(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    paintWhite(Panel_ToolBar);
-    Panel_TopToolBar = new QWidget(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    paintWhite(Panel_TopToolBar);
-    ToolBar1 = new QWidget(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    auto* row = new QHBoxLayout(ToolBar1);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    // The buttons sit 2 pixels down in ToolBar1, as they always have here.
+    buildToolBar(this, QMargins(0, 2, 0, 1));
 
     B_Sair = makeButton("B_Sair", QStringLiteral("&Sair"), QStringLiteral("Fechar a janela"), ToolbarGlyph::Exit);
     B_Imprime = makeButton("B_Imprime", QStringLiteral("&Imprime"), QStringLiteral("Imprimir o relatório"),
                            ToolbarGlyph::Printer);
     B_Visualiza = makeButton("B_Visualiza", QStringLiteral("&Visualiza"), QStringLiteral("Exibir o relatório em vídeo"),
                              ToolbarGlyph::View);
-    Bevel_Panel = new QFrame(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setFrameShape(QFrame::HLine);
-    Bevel_Panel->setFrameShadow(QFrame::Sunken);
     B_Envia = makeButton("B_Envia", QStringLiteral("&Envia"), QStringLiteral("Enviar E-mail"), ToolbarGlyph::Mail);
     B_Exportar =
         makeButton("B_Exportar", QStringLiteral("E&xportar"), QStringLiteral("Exportar"), ToolbarGlyph::Export);
@@ -113,16 +95,13 @@ void TF_Print_Form5::buildLayout() {
     for (QWidget* w :
          {static_cast<QWidget*>(B_Visualiza), static_cast<QWidget*>(B_Imprime), static_cast<QWidget*>(B_Exportar),
           static_cast<QWidget*>(B_Envia), static_cast<QWidget*>(B_Sair), ToolButton1})
-        row->addWidget(w);
-    row->addStretch(1);
+        addToToolBar(w);
     B_Exportar->hide();
     B_Envia->hide();
 
     bindClick(B_Visualiza, [this](QObject* s) { B_VisualizaClick(s); });
     bindClick(B_Imprime, [this](QObject* s) { B_ImprimeClick(s); });
     bindClick(B_Sair, [this](QObject* s) { B_SairClick(s); });
-    Panel_ToolBar->installEventFilter(this);
-    Panel_ToolBar->setGeometry(0, 0, width(), kToolBarHeight);
 }
 
 void TF_Print_Form5::buildTranslations() {
@@ -292,25 +271,10 @@ void TF_Print_Form5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TF_Print_Form5::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    Panel_ToolBar->setGeometry(0, 0, width(), kToolBarHeight);
-}
-
 void TF_Print_Form5::keyPressEvent(QKeyEvent* event) {
     // No Esc-closes and no default button here: descendants decide.
     if (!ignoreDialogKeys(event))
         QDialog::keyPressEvent(event);
-}
-
-bool TF_Print_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Panel_ToolBar && event->type() == QEvent::Resize) {
-        const int w = Panel_ToolBar->width();
-        Panel_TopToolBar->setGeometry(0, 0, w, 5);
-        ToolBar1->setGeometry(0, 5, w, 30);
-        Bevel_Panel->setGeometry(0, kToolBarHeight - 3, w, 3);
-    }
-    return false;
 }
 
 } // namespace talmo::framework

@@ -1,10 +1,11 @@
 #pragma once
 // TF_Print_Form5: the base of every report window.
 //
-// A white toolbar (Visualiza, Imprime, hidden Exportar and Envia, Sair), Enter
-// moving to the next control, a printer set-up dialog, a guard that refuses
-// a second view or print while one is running, and Preview, which shows a
-// report in the preview window.
+// A white toolbar (Visualiza, Imprime, hidden Exportar and Envia, Sair) laid
+// out by buildToolBar at the top of the window's column layout, Enter moving
+// to the next control, a printer set-up dialog, a guard that refuses a second
+// view or print while one is running, and Preview, which shows a report in
+// the preview window. Descendants place their controls below kToolBarHeight.
 //
 // Descendants override the virtual handlers (calling the inherited one first)
 // and may rebind B_Imprime with bindClick() in their constructor; whatever is
@@ -44,7 +45,7 @@ class LangTable;
 
 namespace talmo::framework {
 
-class TF_Print_Form5 : public QDialog {
+class TF_Print_Form5 : public QDialog, public BaseToolBar {
     Q_OBJECT
 public:
     using ClickHandler = std::function<void(QObject* sender)>;
@@ -122,13 +123,10 @@ public:
     QPrintDialog* PrintDialog1();
 
     // --- components ------------------------------------------------------------
-    QWidget* Panel_ToolBar = nullptr;
-    QWidget* Panel_TopToolBar = nullptr;
-    QWidget* ToolBar1 = nullptr;
+    // Panel_ToolBar, Panel_TopToolBar, ToolBar1 and Bevel_Panel: BaseToolBar.
     QToolButton* B_Sair = nullptr;
     QToolButton* B_Imprime = nullptr;
     QToolButton* B_Visualiza = nullptr;
-    QFrame* Bevel_Panel = nullptr;
     QToolButton* B_Envia = nullptr;
     lang::LangTable* siLang_F_Print_Form5 = nullptr;
     QToolButton* B_Exportar = nullptr;
@@ -150,10 +148,8 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     // The client area below the toolbar starts at this height.
-    static constexpr int kToolBarHeight = 37;
+    static constexpr int kToolBarHeight = kBaseToolBarHeight;
 
 private:
     void VisualizaProtegido(QObject* Sender);

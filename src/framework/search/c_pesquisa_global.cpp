@@ -106,12 +106,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : SearchDialog(parent) {
     auto* row = new QHBoxLayout;
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    B_Pesquisa = new QToolButton(Panel1);
-    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setAutoRaise(true);
-    B_Pesquisa->setFocusPolicy(Qt::NoFocus);
-    connect(B_Pesquisa, &QToolButton::clicked, this, [this] { guarded([this] { B_PesquisaClick(); }); });
+    B_Pesquisa = botaoPesquisar(Panel1, [this] { B_PesquisaClick(); });
     row->addWidget(Word_Search, 1);
     row->addWidget(B_Pesquisa);
     panel->addLayout(row);

@@ -39,15 +39,14 @@ bool regraUmaLinha(data::Dataset& dataset, const std::function<void()>& confirma
     return true;
 }
 
-TF_PesquisaPalavra::TF_PesquisaPalavra(const Textos& textos, QWidget* parent) : SearchDialog(parent) {
+// ---- TF_PesquisaCampo
+
+TF_PesquisaCampo::TF_PesquisaCampo(const Textos& textos, QWidget* parent) : SearchDialog(parent) {
     Query = new data::Query(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->setDatabaseName(QStringLiteral("Data_Base"));
     // A long result shows its first rows at once; the rest come as scrolled.
     Query->setFetchOnDemand(true);
-    DataSource1 = new data::DataSource(this);
-    DataSource1->setObjectName(QStringLiteral("DataSource1"));
-    DataSource1->setDataset(Query);
 
     Panel_ToolBar = faixaBarra();
     B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
@@ -66,15 +65,6 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(const Textos& textos, QWidget* parent) : 
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
 
-    DBGrid1 = new grid::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setDataSource(DataSource1);
-    // Columns as wide as the rows read so far show them.
-    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, DBGrid1, &QTableView::resizeColumnsToContents);
-    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
-    connect(DBGrid1, &grid::DataGrid::titleClicked, this,
-            [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
-
     Pesquisar1 =
         acao(PopupMenu1, "Pesquisar1", textos.pesquisar1, QKeySequence(Qt::Key_F3), [this] { Pesquisar1Click(); });
     PopupMenu1->addSeparator();
@@ -83,30 +73,136 @@ TF_PesquisaPalavra::TF_PesquisaPalavra(const Textos& textos, QWidget* parent) : 
                     [this] { Cancela1Click(); });
     Localizar1 =
         acao(PopupMenu2, "Localizar1", textos.localizar1, QKeySequence(Qt::Key_Return), [this] { Localizar1Click(); });
+}
+
+QStringList TF_PesquisaCampo::consultaEnvolvida(const QString& abre, const QString& SQL, const QString& fecha) {
+    return {abre, SQL, fecha, kMarcaWhere, kMarcaOrderBy};
+}
+
+QToolButton* TF_PesquisaCampo::botaoLocalizar(const std::function<void()>& handler) {
+    QToolButton* b = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), handler);
+    b->setToolTip(QStringLiteral("Localiza um registro"));
+    b->setEnabled(false);
+    return b;
+}
+
+void TF_PesquisaCampo::arrumarBarra(QToolButton* localiza) {
+    auto* bar = new QHBoxLayout(Panel_ToolBar);
+    bar->setContentsMargins(2, 3, 2, 3);
+    bar->setSpacing(0);
+    bar->addWidget(B_OK);
+    bar->addWidget(B_Cancela);
+    bar->addSpacing(8);
+    if (localiza)
+        bar->addWidget(localiza);
+    bar->addWidget(B_Tabela);
+    bar->addStretch(1);
+}
+
+QVBoxLayout* TF_PesquisaCampo::painelCaixaADireita() {
+    auto* panel = new QHBoxLayout(Panel1);
+    panel->setContentsMargins(6, 4, 6, 4);
+    auto* left = new QVBoxLayout;
+    panel->addLayout(left, 1);
+    auto* radios = new QVBoxLayout;
+    radios->addWidget(RadioMaiuscula);
+    radios->addWidget(RadioMinuscula);
+    radios->addWidget(RadioIdentico);
+    panel->addLayout(radios);
+    return left;
+}
+
+QVBoxLayout* TF_PesquisaCampo::empilhar(QWidget* grade) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(Panel_ToolBar);
+    layout->addWidget(Panel1);
+    layout->addWidget(grade, 1);
+    return layout;
+}
+
+void TF_PesquisaCampo::listarCampos(const QStringList& nomes) {
+    ComboBox1->clear();
+    ComboBox1->addItems(nomes);
+}
+
+void TF_PesquisaCampo::escolherPadroes(qint32 DefaultField, qint32 DefaultOperator) {
+    ComboBox1->setCurrentIndex(DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
+    ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count() ? DefaultOperator - 1
+                                                                                             : -1);
+}
+
+void TF_PesquisaCampo::filtrar() {
+    const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
+    const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
+    const Filtro filtro = filtroPesquisa(campo, caixa, ComboBox2->currentText(), Word_Search->text());
+    QStringList linhas = Query->sql();
+    inserirFiltro(linhas, filtro.linha);
+    completarFiltro(linhas);
+    Query->setSql(linhas);
+    Query->param(kParametroValor).setAsString(filtro.valor);
+    Query->open();
+}
+
+void TF_PesquisaCampo::localizar() {
+    {
+        Ampulheta ampulheta;
+        filtrar();
+    }
+    regraUmaLinha(*Query, [this] { B_OKClick(); });
+}
+
+void TF_PesquisaCampo::B_OKClick() { concluir(QDialog::Accepted); }
+void TF_PesquisaCampo::B_CancelaClick() { concluir(QDialog::Rejected); }
+void TF_PesquisaCampo::OK1Click() { B_OKClick(); }
+void TF_PesquisaCampo::Cancela1Click() { B_CancelaClick(); }
+void TF_PesquisaCampo::Pesquisar1Click() { pesquisar(); }
+
+void TF_PesquisaCampo::Localizar1Click() {
+    pesquisar();
+    grade()->setFocus();
+}
+
+// ---- TF_PesquisaPalavra
+
+TF_PesquisaPalavra::TF_PesquisaPalavra(const Textos& textos, QWidget* parent) : TF_PesquisaCampo(textos, parent) {
+    DataSource1 = new data::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataset(Query);
+
+    DBGrid1 = new grid::DataGrid(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setDataSource(DataSource1);
+    // Columns as wide as the rows read so far show them.
+    connect(DBGrid1->model(), &QAbstractItemModel::modelReset, DBGrid1, &QTableView::resizeColumnsToContents);
+    connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { guarded([this] { DBGrid1DblClick(); }); });
+    connect(DBGrid1, &grid::DataGrid::titleClicked, this,
+            [this](int c) { guarded([this, c] { DBGrid1TitleClick(c); }); });
     usaMenu1(DBGrid1);
 }
+
+QWidget* TF_PesquisaPalavra::grade() const { return DBGrid1; }
 
 QVariant TF_PesquisaPalavra::abrir(const QString& SQL, qint32 resultField, qint32 DefaultField, qint32 DefaultOperator,
                                    pgStyle Style, const QString& orderField) {
     Query->close();
     // The derived table needs a name on PostgreSQL; SQLite takes it as well.
-    QStringList linhas{QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"), kMarcaWhere, kMarcaOrderBy};
+    QStringList linhas = consultaEnvolvida(QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(") T"));
     if (!orderField.trimmed().isEmpty())
         linhas << linhaOrdem(orderField.trimmed());
     Query->setSql(linhas);
     const auto fecha = qScopeGuard([this] { Query->close(); });
     Query->open();
 
+    // The caller's choice for this opening: with the search panel or the list alone.
     const bool palavra = Style == pgStyle::pgWordSearch;
     mostrarBotaoPesquisa(palavra);
     Panel1->setVisible(palavra);
     Pesquisar1->setEnabled(palavra);
     if (palavra) {
-        ComboBox1->clear();
-        ComboBox1->addItems(Query->fieldNames());
-        ComboBox1->setCurrentIndex(DefaultField >= 1 && DefaultField <= ComboBox1->count() ? DefaultField - 1 : -1);
-        ComboBox2->setCurrentIndex(DefaultOperator >= 1 && DefaultOperator <= ComboBox2->count() ? DefaultOperator - 1
-                                                                                                 : -1);
+        listarCampos(Query->fieldNames());
+        escolherPadroes(DefaultField, DefaultOperator);
         ajustarCampos();
     }
     Tag = palavra ? 1 : 0;
@@ -116,28 +212,7 @@ QVariant TF_PesquisaPalavra::abrir(const QString& SQL, qint32 resultField, qint3
     return campoResultado(*Query, resultField - 1, resultField).value();
 }
 
-void TF_PesquisaPalavra::filtrar() {
-    const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
-    const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
-    const Filtro filtro = filtroPesquisa(campo, caixa, ComboBox2->currentText(), Word_Search->text());
-    QStringList linhas = Query->sql();
-    inserirFiltro(linhas, filtro.linha);
-    Query->setSql(linhas);
-    Query->param(kParametroValor).setAsString(filtro.valor);
-    Query->open();
-}
-
-void TF_PesquisaPalavra::B_OKClick() { concluir(QDialog::Accepted); }
-void TF_PesquisaPalavra::B_CancelaClick() { concluir(QDialog::Rejected); }
 void TF_PesquisaPalavra::DBGrid1DblClick() { B_OKClick(); }
-void TF_PesquisaPalavra::OK1Click() { B_OKClick(); }
-void TF_PesquisaPalavra::Cancela1Click() { B_CancelaClick(); }
-void TF_PesquisaPalavra::Pesquisar1Click() { pesquisar(); }
-
-void TF_PesquisaPalavra::Localizar1Click() {
-    pesquisar();
-    DBGrid1->setFocus();
-}
 
 void TF_PesquisaPalavra::DBGrid1TitleClick(int coluna) {
     Ampulheta ampulheta;
@@ -156,21 +231,9 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     : TF_PesquisaPalavra({QStringLiteral("&Pesquisar"), QStringLiteral("&Localizar"), true}, parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
     resize(705, 440);
-    auto* bar = new QHBoxLayout(Panel_ToolBar);
-    bar->setContentsMargins(2, 3, 2, 3);
-    bar->setSpacing(0);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addSpacing(8);
-    bar->addWidget(B_Tabela);
-    bar->addStretch(1);
+    arrumarBarra(nullptr);
 
-    B_Pesquisa = new QToolButton(Panel1);
-    B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
-    B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setAutoRaise(true);
-    B_Pesquisa->setFocusPolicy(Qt::NoFocus);
-    connect(B_Pesquisa, &QToolButton::clicked, this, [this] { guarded([this] { B_PesquisaClick(); }); });
+    B_Pesquisa = botaoPesquisar(Panel1, [this] { B_PesquisaClick(); });
 
     auto* panel = new QVBoxLayout(Panel1);
     panel->setContentsMargins(6, 4, 6, 4);
@@ -187,12 +250,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     radios->addStretch(1);
     panel->addLayout(radios);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel_ToolBar);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 1);
+    empilhar(DBGrid1);
     setCarrier2(Panel1);
 }
 
@@ -219,40 +277,17 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
     : TF_PesquisaPalavra({QStringLiteral("&Localizar"), QStringLiteral("Localizar"), false}, parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5"));
     resize(540, 438);
-    B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
-    auto* bar = new QHBoxLayout(Panel_ToolBar);
-    bar->setContentsMargins(2, 3, 2, 3);
-    bar->setSpacing(0);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addSpacing(8);
-    bar->addWidget(B_Localiza);
-    bar->addWidget(B_Tabela);
-    bar->addStretch(1);
+    B_Localiza = botaoLocalizar([this] { B_LocalizaClick(); });
+    arrumarBarra(B_Localiza);
 
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    auto* left = new QVBoxLayout;
+    QVBoxLayout* left = painelCaixaADireita();
     auto* lists = new QHBoxLayout;
     lists->addWidget(ComboBox1, 2);
     lists->addWidget(ComboBox2, 1);
     left->addLayout(lists);
     left->addWidget(Word_Search);
-    panel->addLayout(left, 1);
-    auto* radios = new QVBoxLayout;
-    radios->addWidget(RadioMaiuscula);
-    radios->addWidget(RadioMinuscula);
-    radios->addWidget(RadioIdentico);
-    panel->addLayout(radios);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel_ToolBar);
-    layout->addWidget(Panel1);
-    layout->addWidget(DBGrid1, 1);
+    empilhar(DBGrid1);
     setCarrier2(Word_Search);
     connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded([this] { Word_SearchChange(); }); });
     // Runs after the grid rebuilt its columns for the new result.
@@ -275,13 +310,7 @@ void TF_PesquisaGlobal5::QueryAfterOpen() {
             DBGrid1->setColumnVisible(i, false);
 }
 
-void TF_PesquisaGlobal5::B_LocalizaClick() {
-    {
-        Ampulheta ampulheta;
-        filtrar();
-    }
-    regraUmaLinha(*Query, [this] { B_OKClick(); });
-}
+void TF_PesquisaGlobal5::B_LocalizaClick() { localizar(); }
 
 void TF_PesquisaGlobal5::FormShow() {
     if (Tag == 1) {

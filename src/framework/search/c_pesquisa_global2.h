@@ -1,7 +1,8 @@
 #pragma once
-// The word-search dialogs. Open wraps the caller's statement as a sub-select
-// between two marker lines; a search puts one filter line after the WHERE
-// marker, a title click one order line after the ORDER BY marker.
+// The dialogs that filter by one field. Open wraps the caller's statement as
+// a sub-select between two marker lines; a search puts one filter line after
+// the WHERE marker, a title click one order line after the ORDER BY marker.
+// The multi-selection dialog (c_pesquisa_global5_report.h) shares the base.
 //
 // TF_PesquisaGlobal5 adds an initial order field, hides row identifiers
 // (ROWID), enables its search button only while there is text and confirms at
@@ -19,39 +20,31 @@
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace talmo::search {
 
 enum class pgStyle { pgSingle = 0, pgWordSearch = 1 };
 
-class TF_PesquisaPalavra : public SearchDialog {
+// What every dialog that filters by one field shares: the statement on
+// "Data_Base", the tool bar's OK, Cancela and Tabela, the panel's field list,
+// comparisons, typed value and letter case, the menus and the search flow.
+class TF_PesquisaCampo : public SearchDialog {
     Q_OBJECT
 public:
-    QString Predicado(const QString& operador, const QString& valor) const {
-        return search::Predicado(operador, valor);
-    }
-
-    // Held for callers; the dialog never reads them.
-    qint32 ResultField = 0;
-    bool WordSearch = false;
-    QWidget* TableForm = nullptr;
     // 1 when opened with the search panel, 0 otherwise.
     int Tag = 0;
 
     // --- handlers
     void B_OKClick();
     void B_CancelaClick();
-    void DBGrid1DblClick();
     void OK1Click();
     void Cancela1Click();
     void Pesquisar1Click();
     void Localizar1Click();
-    void DBGrid1TitleClick(int coluna);
 
     // --- components
     data::Query* Query = nullptr;
-    data::DataSource* DataSource1 = nullptr;
-    grid::DataGrid* DBGrid1 = nullptr;
     QWidget* Panel1 = nullptr;
     QWidget* Panel_ToolBar = nullptr;
     QComboBox* ComboBox1 = nullptr;
@@ -75,16 +68,66 @@ protected:
         QString localizar1;    // the text box menu's search item
         bool contendoPrimeiro; // the order of the comparisons
     };
-    TF_PesquisaPalavra(const Textos& textos, QWidget* parent);
-    // The field list of the filter line, once filled from the statement.
-    virtual void ajustarCampos() {}
+    TF_PesquisaCampo(const Textos& textos, QWidget* parent);
+
     // The search button's handler of each dialog.
     virtual void pesquisar() = 0;
+    // The grid the text box menu's search moves to.
+    virtual QWidget* grade() const = 0;
+
+    // The caller's statement as a sub-select between the two marker lines.
+    static QStringList consultaEnvolvida(const QString& abre, const QString& SQL, const QString& fecha);
+    // The tool bar "Localizar" button, disabled until there is text.
+    QToolButton* botaoLocalizar(const std::function<void()>& handler);
+    // The tool bar's buttons left to right; `localiza` before Tabela when given.
+    void arrumarBarra(QToolButton* localiza);
+    // The panel with the letter-case choices in a column at its right; the
+    // column at its left is returned for the rest.
+    QVBoxLayout* painelCaixaADireita();
+    // The window's column: tool bar, panel, grid; returned for what follows.
+    QVBoxLayout* empilhar(QWidget* grade);
+    // The field list of the filter line, and the caller's defaults (from 1;
+    // out of the list selects nothing).
+    void listarCampos(const QStringList& nomes);
+    void escolherPadroes(qint32 DefaultField, qint32 DefaultOperator);
+
+    // Steps 1 to 6 of the search: one filter line from the panel, reopened.
+    virtual void filtrar();
+    // Lines a dialog puts after the filter line.
+    virtual void completarFiltro(QStringList& linhas) { Q_UNUSED(linhas); }
+    // The filter under the wait cursor, then the one-row rule.
+    void localizar();
+};
+
+// The word-search dialogs, over the data grid.
+class TF_PesquisaPalavra : public TF_PesquisaCampo {
+    Q_OBJECT
+public:
+    QString Predicado(const QString& operador, const QString& valor) const {
+        return search::Predicado(operador, valor);
+    }
+
+    // Held for callers; the dialog never reads them.
+    qint32 ResultField = 0;
+    bool WordSearch = false;
+    QWidget* TableForm = nullptr;
+
+    // --- handlers
+    void DBGrid1DblClick();
+    void DBGrid1TitleClick(int coluna);
+
+    // --- components
+    data::DataSource* DataSource1 = nullptr;
+    grid::DataGrid* DBGrid1 = nullptr;
+
+protected:
+    TF_PesquisaPalavra(const Textos& textos, QWidget* parent);
+    QWidget* grade() const override;
+    // The field list of the filter line, once filled from the statement.
+    virtual void ajustarCampos() {}
     // Open's common steps; orderField is used only when not empty.
     QVariant abrir(const QString& SQL, qint32 ResultField, qint32 DefaultField, qint32 DefaultOperator, pgStyle Style,
                    const QString& orderField);
-    // Steps 1 to 6 of the search: one filter line from the panel, reopened.
-    void filtrar();
     virtual void mostrarBotaoPesquisa(bool visivel) = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include <app/application.h>
 #include <app/long_work.h>
-#include <app/wait_cursor.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,50 +17,18 @@
 namespace talmo::search {
 
 namespace {
-using Ampulheta = app::WaitCursor;
-
 // Walks longer than this show their progress.
 constexpr int kPassosSemProgresso = 50000;
 } // namespace
 
-TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDialog(parent) {
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
+    : TF_PesquisaCampo({QStringLiteral("&Localizar"), QStringLiteral("Localizar"), false}, parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
     resize(526, 380);
 
-    Query = new data::Query(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->setDatabaseName(QStringLiteral("Data_Base"));
-    // A long result shows its first rows at once; the rest come as scrolled.
-    Query->setFetchOnDemand(true);
+    B_Localiza = botaoLocalizar([this] { B_LocalizaClick(); });
+    arrumarBarra(B_Localiza);
 
-    Panel_ToolBar = faixaBarra();
-    B_OK = botaoBarra(Panel_ToolBar, "B_OK", QStringLiteral("&OK"), [this] { B_OKClick(); });
-    B_Cancela = botaoBarra(Panel_ToolBar, "B_Cancela", QStringLiteral("&Cancela"), [this] { B_CancelaClick(); });
-    B_Localiza = botaoBarra(Panel_ToolBar, "B_Localiza", QStringLiteral("&Localizar"), [this] { B_LocalizaClick(); });
-    B_Localiza->setToolTip(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
-    B_Tabela = botaoBarra(Panel_ToolBar, "B_Tabela", QStringLiteral("&Tabela"), [] {});
-    B_Tabela->hide();
-    auto* bar = new QHBoxLayout(Panel_ToolBar);
-    bar->setContentsMargins(2, 3, 2, 3);
-    bar->setSpacing(0);
-    bar->addWidget(B_OK);
-    bar->addWidget(B_Cancela);
-    bar->addSpacing(8);
-    bar->addWidget(B_Localiza);
-    bar->addWidget(B_Tabela);
-    bar->addStretch(1);
-
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    ComboBox1 = new QComboBox(Panel1);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox2 = new QComboBox(Panel1);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->addItems(comparacoes(false));
-    Word_Search = new QLineEdit(Panel1);
-    Word_Search->setObjectName(QStringLiteral("Word_Search"));
-    criarEscolhaCaixa(Panel1, RadioMaiuscula, RadioMinuscula, RadioIdentico);
     pnlAtivo = new QWidget(Panel1);
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
@@ -79,21 +46,13 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     connect(chkInativos, &QCheckBox::clicked, this, [this] { guarded([this] { chkInativosClick(); }); });
     connect(Word_Search, &QLineEdit::textChanged, this, [this] { guarded([this] { Word_SearchChange(); }); });
 
-    auto* panel = new QHBoxLayout(Panel1);
-    panel->setContentsMargins(6, 4, 6, 4);
-    auto* left = new QVBoxLayout;
+    QVBoxLayout* left = painelCaixaADireita();
     auto* row = new QHBoxLayout;
     row->addWidget(ComboBox1, 2);
     row->addWidget(ComboBox2, 1);
     row->addWidget(Word_Search, 3);
     left->addLayout(row);
     left->addWidget(pnlAtivo);
-    panel->addLayout(left, 1);
-    auto* radios = new QVBoxLayout;
-    radios->addWidget(RadioMaiuscula);
-    radios->addWidget(RadioMinuscula);
-    radios->addWidget(RadioIdentico);
-    panel->addLayout(radios);
 
     cxGrid1 = new SearchGrid(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
@@ -140,22 +99,8 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent) : SearchDial
     strip->addWidget(b_InverterSelecao);
     strip->addStretch(1);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(Panel_ToolBar);
-    layout->addWidget(Panel1);
-    layout->addWidget(cxGrid1, 1);
-    layout->addWidget(pnlMultiplasSelecao);
+    empilhar(cxGrid1)->addWidget(pnlMultiplasSelecao);
 
-    Pesquisar1 = acao(PopupMenu1, "Pesquisar1", QStringLiteral("&Localizar"), QKeySequence(Qt::Key_F3),
-                      [this] { Pesquisar1Click(); });
-    PopupMenu1->addSeparator();
-    OK1 = acao(PopupMenu1, "OK1", QStringLiteral("OK"), QKeySequence(Qt::Key_Return), [this] { B_OKClick(); });
-    Cancela1 = acao(PopupMenu1, "Cancela1", QStringLiteral("Cancela"), QKeySequence(Qt::Key_Escape),
-                    [this] { B_CancelaClick(); });
-    Localizar1 = acao(PopupMenu2, "Localizar1", QStringLiteral("Localizar"), QKeySequence(Qt::Key_Return),
-                      [this] { Localizar1Click(); });
     setCarrier2(Word_Search);
     usaMenu1(cxGrid1);
     FormCreate();
@@ -167,8 +112,7 @@ void TF_PesquisaGlobal5Report::ReiniciarParametros() { parametrosPesquisa = TPar
 
 void TF_PesquisaGlobal5Report::AbrirConsultaBase(bool abrir) {
     Query->close();
-    Query->setSql(QStringList{QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "),
-                              kMarcaWhere, kMarcaOrderBy});
+    Query->setSql(consultaEnvolvida(QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T ")));
     if (abrir)
         Query->open();
 }
@@ -204,12 +148,12 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
             throw Failure(QStringLiteral("A pesquisa tem mais campos que a grade: %1").arg(campos));
         std::vector<DatasetModel::Coluna> cols(kColunas);
         cols[0].marcacao = true;
-        ComboBox1->clear();
+        QStringList nomes;
         int a = -1, s = -1;
         campoAtivo_ = -1;
         for (int i = 0; i < campos; ++i) {
             const QString nome = Query->fieldAt(i).fieldName();
-            ComboBox1->addItem(nome);
+            nomes << nome;
             if (nome.toUpper() == pp.nomeCampoAtivo)
                 a = i;
             if (multipla && nome.toUpper() == QLatin1String("SEL"))
@@ -228,6 +172,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         if (multipla)
             cols[0].titulo.clear();
         cxGrid1->modelo()->setColunas(cols);
+        listarCampos(nomes);
         if (a >= 0)
             ComboBox1->removeItem(a);
         const int n = ComboBox1->count();
@@ -239,9 +184,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         cxGrid1->setColumnWidth(0, 41);
         if (s >= 0)
             ComboBox1->removeItem(s);
-        const int df = pp.DefaultField.toInt(), dop = pp.DefaultOperator.toInt();
-        ComboBox1->setCurrentIndex(df >= 1 && df <= ComboBox1->count() ? df - 1 : -1);
-        ComboBox2->setCurrentIndex(dop >= 1 && dop <= ComboBox2->count() ? dop - 1 : -1);
+        escolherPadroes(pp.DefaultField.toInt(), pp.DefaultOperator.toInt());
         Tag = 1;
 
         if (exec() != QDialog::Accepted)
@@ -276,7 +219,7 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
 void TF_PesquisaGlobal5Report::done(int result) {
     if (result != QDialog::Accepted)
         FormCloseQuery();
-    SearchDialog::done(result);
+    TF_PesquisaCampo::done(result);
 }
 
 void TF_PesquisaGlobal5Report::FormCloseQuery() { ReiniciarParametros(); }
@@ -295,47 +238,35 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
                                                 app::MessageType::Information, app::mbOK);
         return;
     }
-    {
-        Ampulheta ampulheta;
-        AbrirConsultaBase(false);
-        const Caixa caixa = caixaEscolhida(RadioMinuscula, RadioIdentico);
-        const QString campo = ComboBox1->currentIndex() >= 0 ? ComboBox1->currentText() : QString();
-        const Filtro filtro = filtroPesquisa(campo, caixa, ComboBox2->currentText(), Word_Search->text());
-        QStringList linhas = Query->sql();
-        inserirFiltro(linhas, filtro.linha);
-        if (ativoMostrado_) {
-            const QString& nome = nomeAtivo_;
-            const bool ativos = chkAtivos->isChecked(), inativos = chkInativos->isChecked();
-            if (ativos && inativos)
-                linhas << QString();
-            else
-                linhas << QStringLiteral("AND %1 = %2").arg(quoteIdentifier(nome), ativos ? u"1" : u"0");
-        }
-        Query->setSql(linhas);
-        Query->param(kParametroValor).setAsString(filtro.valor);
-        Query->open();
-        // Open learnt the fields from an empty result: fit to the rows found.
-        if (ajustarAoConteudo_) {
-            cxGrid1->resizeColumnsToContents();
-            cxGrid1->setColumnWidth(0, 41);
-        }
+    localizar();
+}
+
+void TF_PesquisaGlobal5Report::filtrar() {
+    AbrirConsultaBase(false);
+    TF_PesquisaCampo::filtrar();
+    // Open learnt the fields from an empty result: fit to the rows found.
+    if (ajustarAoConteudo_) {
+        cxGrid1->resizeColumnsToContents();
+        cxGrid1->setColumnWidth(0, 41);
     }
-    regraUmaLinha(*Query, [this] { B_OKClick(); });
 }
 
-void TF_PesquisaGlobal5Report::Pesquisar1Click() { B_LocalizaClick(); }
-
-void TF_PesquisaGlobal5Report::Localizar1Click() {
-    B_LocalizaClick();
-    cxGrid1->setFocus();
+void TF_PesquisaGlobal5Report::completarFiltro(QStringList& linhas) {
+    if (!ativoMostrado_)
+        return;
+    const bool ativos = chkAtivos->isChecked(), inativos = chkInativos->isChecked();
+    if (ativos && inativos)
+        linhas << QString();
+    else
+        linhas << QStringLiteral("AND %1 = %2").arg(quoteIdentifier(nomeAtivo_), ativos ? u"1" : u"0");
 }
+
+QWidget* TF_PesquisaGlobal5Report::grade() const { return cxGrid1; }
 
 void TF_PesquisaGlobal5Report::Word_SearchChange() { B_Localiza->setEnabled(!Word_Search->text().isEmpty()); }
 
 void TF_PesquisaGlobal5Report::chkAtivosClick() { B_LocalizaClick(); }
 void TF_PesquisaGlobal5Report::chkInativosClick() { B_LocalizaClick(); }
-void TF_PesquisaGlobal5Report::B_OKClick() { concluir(QDialog::Accepted); }
-void TF_PesquisaGlobal5Report::B_CancelaClick() { concluir(QDialog::Rejected); }
 
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick() {
     if (!Query->active() || Query->isEmpty())

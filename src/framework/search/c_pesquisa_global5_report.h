@@ -17,12 +17,13 @@ struct TParametrosPesquisa {
     QVariant DefaultField = 2;
     QVariant DefaultOperator = 3;
     QString nomeCampoAtivo;
+    // Held for callers: this dialog always opens with its search panel.
     pgStyle Style = pgStyle::pgWordSearch;
     bool utilizaMultiplasSelecao = false;
     bool EscondeCheckAtivoInativo = false;
 };
 
-class TF_PesquisaGlobal5Report : public SearchDialog {
+class TF_PesquisaGlobal5Report : public TF_PesquisaCampo {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5Report(QWidget* parent = nullptr);
@@ -36,13 +37,9 @@ public:
     void FormShow() override;
     void FormCloseQuery();
     void B_LocalizaClick();
-    void Pesquisar1Click();
-    void Localizar1Click();
     void Word_SearchChange();
     void chkAtivosClick();
     void chkInativosClick();
-    void B_OKClick();
-    void B_CancelaClick();
     void cxGrid1DBTableView1DblClick();
     void b_SelecionarTodosClick();
     void b_DesmarcarTodosClick();
@@ -51,33 +48,16 @@ public:
     // the grid paints white on dark blue).
     DatasetModel::Cores cxGrid1DBTableView1CustomDrawCell(int linhaDados) const;
 
-    // --- components
-    data::Query* Query = nullptr;
+    // --- components (the search panel's, the tool bar's and the menus' are the base's)
     SearchGrid* cxGrid1 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QWidget* Panel_ToolBar = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QLineEdit* Word_Search = nullptr;
-    QRadioButton* RadioMaiuscula = nullptr;
-    QRadioButton* RadioMinuscula = nullptr;
-    QRadioButton* RadioIdentico = nullptr;
     QWidget* pnlAtivo = nullptr;
     QCheckBox* chkAtivos = nullptr;
     QCheckBox* chkInativos = nullptr;
-    QToolButton* B_OK = nullptr;
-    QToolButton* B_Cancela = nullptr;
     QToolButton* B_Localiza = nullptr;
-    QToolButton* B_Tabela = nullptr;
     QWidget* pnlMultiplasSelecao = nullptr;
     QToolButton* b_SelecionarTodos = nullptr;
     QToolButton* b_DesmarcarTodos = nullptr;
     QToolButton* b_InverterSelecao = nullptr;
-    QAction* Pesquisar1 = nullptr;
-    QAction* OK1 = nullptr;
-    QAction* Cancela1 = nullptr;
-    QAction* Localizar1 = nullptr;
-    int Tag = 0;
 
     // Grid columns: the tick column, nine data columns, the active flag.
     static constexpr int kColunas = 11;
@@ -85,6 +65,11 @@ public:
 
 protected:
     void done(int result) override;
+    void pesquisar() override { B_LocalizaClick(); }
+    QWidget* grade() const override;
+    // The search starts again from the base statement; the active flag's line follows the filter.
+    void filtrar() override;
+    void completarFiltro(QStringList& linhas) override;
 
 private:
     // The base statement; opened unless the caller adds lines first.

@@ -92,6 +92,16 @@ QToolButton* SearchDialog::botaoBarra(QWidget* bar, const char* name, const QStr
     return b;
 }
 
+QToolButton* SearchDialog::botaoPesquisar(QWidget* panel, const std::function<void()>& handler) {
+    auto* b = new QToolButton(panel);
+    b->setObjectName(QStringLiteral("B_Pesquisa"));
+    b->setText(QStringLiteral("&Pesquisar"));
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    connect(b, &QToolButton::clicked, this, [handler] { guarded(handler); });
+    return b;
+}
+
 QAction* SearchDialog::acao(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                             const std::function<void()>& handler) {
     auto* a = new QAction(caption, menu);

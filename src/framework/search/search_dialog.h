@@ -47,6 +47,8 @@ protected:
     // A flat tool bar button with a bold navy caption.
     QToolButton* botaoBarra(QWidget* bar, const char* name, const QString& caption,
                             const std::function<void()>& handler);
+    // The search panel's flat "Pesquisar" button (B_Pesquisa).
+    QToolButton* botaoPesquisar(QWidget* panel, const std::function<void()>& handler);
     // A menu action with a shortcut that only this window's key dispatch runs.
     QAction* acao(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
                   const std::function<void()>& handler);

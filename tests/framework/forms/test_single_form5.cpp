@@ -1,8 +1,10 @@
 // TF_Single_Form5: Esc through the context menu, the Enter rule, tool bar.
 #include <framework/forms/c_form5.h>
+#include <framework/print/c_print_form5.h>
 
 #include <app/application.h>
 
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using talmo::app::Application;
+using talmo::framework::TF_Print_Form5;
 using talmo::framework::TF_Single_Form5;
 
 namespace {
@@ -99,3 +102,44 @@ TEST_F(SingleFormTest, EnterMovesOnExceptInGridsAndMemos) {
 }
 
 } // namespace
+
+// Both base windows lay out one tool bar; only their buttons' margins differ.
+TEST_F(SingleFormTest, ToolBarPartsLieAlikeInBothBaseWindowsAndFollowTheWidth) {
+    TF_Print_Form5* print = nullptr;
+    Application::instance().createForm(print);
+    print->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(print));
+    struct Case {
+        const char* name;
+        QWidget* window;
+        QWidget *panel, *top, *bar, *bevel;
+        QWidget* firstButton;
+        QPoint buttonAt; // in the window
+    };
+    const Case cases[] = {
+        {"print", print, print->Panel_ToolBar, print->Panel_TopToolBar, print->ToolBar1, print->Bevel_Panel,
+         print->B_Visualiza, QPoint(0, 7)},
+        {"single", window, window->Panel_ToolBar, window->Panel_TopToolBar, window->ToolBar1, window->Bevel_Panel,
+         window->B_Sair, QPoint(1, 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int w = c.window->width();
+        EXPECT_EQ(c.panel->geometry(), QRect(0, 0, w, 37));
+        EXPECT_EQ(c.top->geometry(), QRect(0, 0, w, 5));
+        EXPECT_EQ(c.bar->geometry(), QRect(0, 5, w, 29));
+        EXPECT_EQ(c.bevel->geometry(), QRect(0, 34, w, 3));
+        for (QWidget* white : {c.panel, c.top, c.bar}) {
+            EXPECT_TRUE(white->autoFillBackground());
+            EXPECT_EQ(white->palette().color(QPalette::Window), QColor(Qt::white));
+        }
+        EXPECT_EQ(c.firstButton->mapTo(c.window, QPoint(0, 0)), c.buttonAt);
+    }
+    delete print;
+
+    window->resize(640, 300);
+    QTest::qWait(0);
+    window->layout()->activate();
+    EXPECT_EQ(window->Panel_ToolBar->geometry(), QRect(0, 0, 640, 37));
+    EXPECT_EQ(window->Bevel_Panel->geometry(), QRect(0, 34, 640, 3));
+}

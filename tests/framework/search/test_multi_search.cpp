@@ -264,6 +264,29 @@ TEST_P(MultiSearch, OneRowFoundClosesWithEveryFieldTickFirst) {
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_P(MultiSearch, F3SearchesFromTheGridWithTheOneRowRule) {
+    d->parametrosPesquisa.Sql = R"(select "CODIGO", "NOME" from material order by "CODIGO")";
+    d->parametrosPesquisa.DefaultOperator = 3; // Contendo
+    int rows = -1;
+    QStringList sql;
+    whenShown(d.get(), [&] {
+        QTest::keyClicks(d->Word_Search, "o");
+        d->cxGrid1->setFocus();
+        key(d.get(), Qt::Key_F3); // several rows: the action ends there
+        rows = d->Query->recordCount();
+        sql = d->Query->sql();
+        d->Word_Search->clear();
+        QTest::keyClicks(d->Word_Search, "reg");
+        key(d.get(), Qt::Key_F3); // one row: confirmed
+    });
+    EXPECT_EQ(d->Open(), std::optional<QStringList>(QStringList{"4", "Prego"}));
+    EXPECT_EQ(rows, 3);
+    ASSERT_GE(sql.size(), 5);
+    EXPECT_EQ(sql[3], search::kMarcaWhere);
+    EXPECT_TRUE(sql[4].contains(QLatin1String("LIKE"))) << sql[4].toStdString();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_P(MultiSearch, ActiveFilterListsActiveRowsRedInactiveAndWantsOneBox) {
     d->parametrosPesquisa.Sql = R"(select "CODIGO", "NOME", "ATIVO" from material order by "CODIGO")";
     QStringList atShow, both, afterNone;
