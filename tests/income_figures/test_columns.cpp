@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <thread>
 
 using namespace talmo::income;
 using namespace talmo::income::test;
@@ -168,6 +169,55 @@ TEST_P(Columns, SplitPartsAddUpToTheTotalColumn) {
     EXPECT_NEAR(purchases, figure(total, gross, "COMPRAS"), 0.01);
     EXPECT_NEAR(sales, figure(total, gross, "RECEITAS_VENDAS"), 0.01);
     EXPECT_GT(sales, 0);
+}
+
+// A sale changed by another connection while the columns are read, after the
+// first: every column still shows the moment the columns began (PostgreSQL:
+// the change is committed before the next column; SQLite: the writer waits
+// for the columns' read lock and commits after). The next report shows it.
+TEST_P(Columns, ColumnsShowOneMomentAndTheNextReportTheWrite) {
+    const ColumnPlan plan = planColumns(d("01/01/2025"), d("31/12/2025"), ColumnChoice::Monthly);
+    const RunParameters base{1, {}, {}, true};
+    auto json = [&](const std::function<void(int, int)>& progress) {
+        ColumnRuns runs(db().alias());
+        runs.setProgress(progress);
+        EXPECT_TRUE(runs.run(base, plan));
+        return columnsJson(runs);
+    };
+    const QByteArray before = json({});
+    const QString url = db().url();
+    const bool pg = db().isPostgres();
+    std::thread writer;
+    QString written = QStringLiteral("not run");
+    int calls = 0;
+    const QByteArray during = json([&](int done, int total) {
+        EXPECT_EQ(total, 13);
+        EXPECT_EQ(done, ++calls);
+        if (done != 1)
+            return;
+        writer = std::thread([&] {
+            PlainConnection other(url);
+            written = other.tryExec(QStringLiteral(
+                "UPDATE talmo_fin.titulo_receber SET valor = valor + 250 WHERE sequencial_titulo_receber = (SELECT "
+                "MIN(sequencial_titulo_receber) FROM talmo_fin.titulo_receber WHERE codigo_empresa = 1 AND "
+                "origem = 'F' AND data_emissao >= '2025-03-01 00:00:00')"));
+        });
+        if (pg)
+            writer.join();
+    });
+    if (writer.joinable())
+        writer.join();
+    EXPECT_EQ(calls, 13);
+    EXPECT_EQ(written, QString());
+    EXPECT_EQ(during, before);
+
+    const QByteArray after = json({});
+    EXPECT_NE(after, before);
+    const QJsonArray periods = QJsonDocument::fromJson(after).object().value(QStringLiteral("PERIODOS")).toArray();
+    ASSERT_EQ(periods.size(), 13);
+    EXPECT_EQ(statementsOf(periods.at(12).toObject()), separateRun(db(), d("01/01/2025"), d("31/12/2025")));
+    const QJsonArray old = QJsonDocument::fromJson(before).object().value(QStringLiteral("PERIODOS")).toArray();
+    EXPECT_EQ(old.at(0), periods.at(0)) << "January has no sale after 01/03";
 }
 
 // The workbook: a sheet per statement, a column per period, the JSON's

@@ -424,7 +424,8 @@ int main(int argc, char** argv) {
         p.periodStart = data::dayStart(args->periodStart);
         p.periodEnd = data::dayStart(args->periodEnd);
         p.byCostObject = args->byCostObject;
-        // In columns every period is a run of its own; the period alone is one run.
+        // In columns every period gets the figures of a run of its own (all in one
+        // snapshot); the period alone is one run.
         std::unique_ptr<income::ColumnRuns> columns;
         if (args->columns != income::ColumnChoice::Period)
             columns = std::make_unique<income::ColumnRuns>();

@@ -34,18 +34,28 @@ bool ColumnRuns::run(const RunParameters& base, const ColumnPlan& plan) {
     for (int i = 0; i < count(); ++i)
         if (i != main)
             order.push_back(i);
-    for (int i : order) {
-        Column& c = columns_[size_t(i)];
-        RunParameters p = base;
-        p.periodStart = data::dayStart(c.period.start);
-        p.periodEnd = data::dayStart(c.period.end);
-        c.found = c.figures->run(p);
-        if (notice_.isEmpty())
-            notice_ = c.figures->notice();
-        if (i == main && !c.found)
-            return false;
-    }
-    return true;
+    // Every column in one snapshot, as a single run reads: the columns all
+    // show one moment, and the derived rows are checked and brought up to
+    // date once.
+    IncomeFigures& leader = *columns_[size_t(main)].figures;
+    const bool found = leader.inSnapshot([&](bool derived) {
+        int done = 0;
+        for (int i : order) {
+            Column& c = columns_[size_t(i)];
+            RunParameters p = base;
+            p.periodStart = data::dayStart(c.period.start);
+            p.periodEnd = data::dayStart(c.period.end);
+            c.found = c.figures->runInside(p, derived);
+            c.figures->notice_ = leader.notice();
+            if (i == main && !c.found)
+                return false;
+            if (progress_)
+                progress_(++done, count());
+        }
+        return true;
+    });
+    notice_ = leader.notice();
+    return found;
 }
 
 QByteArray columnsJson(ColumnRuns& runs) {

@@ -1,11 +1,13 @@
 #pragma once
-// The report in columns: one run of the figures per column's period, each a
-// run of its own (same statements, same path as a single run). The layout
-// lines the statements' rows up across the columns (income_columns.h).
+// The report in columns: one run of the figures per column's period, each
+// the statements of a single run (same statements, same path), all in one
+// snapshot. The layout lines the statements' rows up across the columns
+// (income_columns.h).
 #include "column_periods.h"
 #include "income_figures.h"
 
 #include <QByteArray>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,10 +21,14 @@ public:
     ColumnRuns& operator=(const ColumnRuns&) = delete;
 
     void setPath(FiguresPath path) { path_ = path; }
+    // Called after each column is read, inside the columns' snapshot, with
+    // the number of columns read and the number of columns.
+    void setProgress(std::function<void(int done, int total)> progress) { progress_ = std::move(progress); }
 
     // Runs every column of the plan for the company and cost-object choice of
     // base (its dates are ignored): the plan's periods and, for a split, the
-    // whole period as the last column. Returns false when the main column
+    // whole period as the last column, all in one snapshot, as a single run
+    // reads: every column shows the same moment. Returns false when the main column
     // (the period itself: the first of a comparison, the total of a split)
     // has no data; a column without data keeps its statements closed.
     bool run(const RunParameters& base, const ColumnPlan& plan);
@@ -47,6 +53,7 @@ private:
     };
     QString alias_;
     FiguresPath path_ = FiguresPath::Automatic;
+    std::function<void(int, int)> progress_;
     ColumnPlan plan_;
     std::vector<Column> columns_;
     QString notice_;

@@ -155,6 +155,17 @@ void IncomeFigures::openCompanies() {
 }
 
 bool IncomeFigures::run(const RunParameters& p) {
+    return inSnapshot([&](bool derived) { return runInside(p, derived); });
+}
+
+bool IncomeFigures::runInside(const RunParameters& p, bool derived) {
+    readFrom(!derived);
+    const bool any = runStatements(p);
+    readDerived_ = derived;
+    return any;
+}
+
+bool IncomeFigures::inSnapshot(const std::function<bool(bool derived)>& body) {
     notice_.clear();
     bool derived = path_ != FiguresPath::Tables;
     bool checked = path_ != FiguresPath::Automatic;
@@ -176,10 +187,8 @@ bool IncomeFigures::run(const RunParameters& p) {
             if (!stale || attempt == 3) {
                 if (stale && path_ == FiguresPath::Automatic)
                     derived = false;
-                readFrom(!derived);
-                const bool any = runStatements(p);
+                const bool any = body(derived);
                 snapshot.commit();
-                readDerived_ = derived;
                 return any;
             }
         }

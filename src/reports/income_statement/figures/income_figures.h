@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace talmo::income {
 
 // Statement names, in the order the run opens them after the company list.
@@ -76,6 +78,14 @@ public:
     bool run(const RunParameters& parameters);
 
 private:
+    friend class ColumnRuns;
+    // One snapshot for the checks, the derived rows and whatever body reads:
+    // pending notes are applied first (in a write transaction of their own),
+    // or the tables chosen, then body runs with whether it reads the derived
+    // rows. The notice and the path are this object's.
+    bool inSnapshot(const std::function<bool(bool derived)>& body);
+    // The statements of one run inside an open snapshot.
+    bool runInside(const RunParameters& parameters, bool derived);
     data::Query* make(const QString& name);
     data::Query* helper(const QString& sql);
     QSqlDatabase database() const;

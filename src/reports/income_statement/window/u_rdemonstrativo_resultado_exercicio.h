@@ -110,8 +110,8 @@ private:
     // The choices on screen; a date that is not one keeps the one remembered.
     void saveChoices();
 
-    // A run in columns: every column a run of its own, then the report in
-    // columns. The period alone keeps the single run below.
+    // A run in columns: every column the figures of a run of its period, all
+    // read in one snapshot, then the report in columns. The period alone keeps the single run below.
     void runColumns(QObject* Sender, const RunParameters& p, const QDate& start, const QDate& end);
     // Shows the run's notice (why it read the tables) under the boxes.
     void showNotice(const QString& notice);
