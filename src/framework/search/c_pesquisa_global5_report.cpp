@@ -182,8 +182,9 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
         ajustarAoConteudo_ = n > 3;
         cxGrid1->ajustarColunas(ajustarAoConteudo_);
         cxGrid1->setColumnWidth(0, 41);
+        // The tick field's entry moved up one if the active flag's stood before it.
         if (s >= 0)
-            ComboBox1->removeItem(s);
+            ComboBox1->removeItem(a >= 0 && a < s ? s - 1 : s);
         escolherPadroes(pp.DefaultField.toInt(), pp.DefaultOperator.toInt());
         Tag = 1;
 

@@ -332,6 +332,31 @@ TEST_P(MultiSearch, ActiveFilterListsActiveRowsRedInactiveAndWantsOneBox) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
 }
 
+TEST_P(MultiSearch, TheFieldListLeavesOutTheTickAndTheActiveFlagWhereverTheyStand) {
+    const struct {
+        const char* sql;
+        QStringList fields;
+    } cases[] = {
+        {R"(select 0 as "SEL", "CODIGO", "NOME", "ATIVO" from material)", {"CODIGO", "NOME"}},
+        {R"(select "ATIVO", "CODIGO", 0 as "SEL", "NOME" from material)", {"CODIGO", "NOME"}},
+        {R"(select "CODIGO", "ATIVO", "NOME", 0 as "SEL" from material)", {"CODIGO", "NOME"}},
+        {R"(select "CODIGO", 0 as "SEL", "NOME" from material)", {"CODIGO", "NOME"}},
+    };
+    for (const auto& c : cases) {
+        d->parametrosPesquisa.Sql = QString::fromUtf8(c.sql);
+        d->parametrosPesquisa.utilizaMultiplasSelecao = true;
+        QStringList fields;
+        whenShown(d.get(), [&] {
+            for (int i = 0; i < d->ComboBox1->count(); ++i)
+                fields << d->ComboBox1->itemText(i);
+            key(d.get(), Qt::Key_Escape);
+        });
+        d->Open();
+        EXPECT_EQ(fields, c.fields) << c.sql;
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join("; ").toStdString();
+}
+
 TEST_P(MultiSearch, ColumnsFitTheirContentPastThreeFieldsAndTooManyFieldsFail) {
     struct Case {
         QString sql;
