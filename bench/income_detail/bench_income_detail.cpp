@@ -110,7 +110,12 @@ int main(int argc, char** argv) {
         parts.rows().open();
         std::printf("server total (%lld lines) %.0f ms; first chunk of lines %.0f ms\n", total.lines, totalMs,
                     double(t.nsecsElapsed()) / 1e6);
+        // Closed after a look at the first lines: what the next statement on
+        // the connection waits for.
+        t.restart();
         parts.rows().close();
+        parts.total();
+        std::printf("closed after the first chunk, then the total again: %.0f ms\n", double(t.nsecsElapsed()) / 1e6);
     }
     if (!args.contains(QStringLiteral("--json-only"))) {
         income::window::TF_DetalheDemonstrativo w;

@@ -124,15 +124,42 @@ DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connect
     return setup;
 }
 
+namespace {
+// The driver's libpq connection, or null.
+PGconn* postgresConnection(const QSqlDatabase& db) {
+    if (db.driverName() != qtDriverName(Engine::PostgreSQL))
+        return nullptr;
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+} // namespace
+
+bool postgresIdle(const QSqlDatabase& db) {
+    const PGconn* conn = postgresConnection(db);
+    return conn && PQtransactionStatus(conn) == PQTRANS_IDLE;
+}
+
+bool cancelPostgresStatement(const QSqlDatabase& db) {
+    PGconn* conn = postgresConnection(db);
+    PGcancel* cancel = conn ? PQgetCancel(conn) : nullptr;
+    if (!cancel)
+        return false;
+    char error[256];
+    const bool asked = PQcancel(cancel, error, int(sizeof error)) == 1;
+    PQfreeCancel(cancel);
+    return asked;
+}
+
 bool backslashEscapes(const QSqlDatabase& db) {
     if (db.driverName() != qtDriverName(Engine::PostgreSQL))
         return false;
     // Unknown counts as the unsafe reading.
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid()
-        || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+    const PGconn* conn = postgresConnection(db);
+    if (!conn)
         return true;
-    const PGconn* conn = *static_cast<PGconn* const*>(handle.constData());
     const char* value = conn ? PQparameterStatus(conn, "standard_conforming_strings") : nullptr;
     return !value || qstrcmp(value, "on") != 0;
 }

@@ -59,6 +59,15 @@ DriverSetup driverSetup(const ConnectionUrl& url, int lockTimeoutMs, int connect
 // server with no round trip. False on SQLite.
 bool backslashEscapes(const QSqlDatabase& db);
 
+// True when a PostgreSQL session is outside any transaction block and runs
+// nothing: a statement started now may be stopped without touching anyone's
+// transaction. False on SQLite and when unknown.
+bool postgresIdle(const QSqlDatabase& db);
+// Asks the PostgreSQL server to stop the statement the session is running
+// (the rows not yet sent are never made). A request that arrives after the
+// statement ended is ignored by the server. False when it could not be asked.
+bool cancelPostgresStatement(const QSqlDatabase& db);
+
 QString qtDriverName(Engine engine);
 // The engine of a Qt connection, by its driver. Throws DatabaseError for a
 // driver we do not support.

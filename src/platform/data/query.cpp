@@ -238,6 +238,8 @@ void Query::doOpen() {
         } catch (const DatabaseError&) { // NOLINT(bugprone-empty-catch): a name as quoted; asked again once open
         }
     }
+    // Checked before the statement starts: while it runs the session is busy.
+    stopOnClose_ = onDemand_ && database().connected() && postgresIdle(database().connection().database());
     QSqlQuery q = run(true);
     Database& db = database();
     engine_ = db.connection().engine();
@@ -318,6 +320,11 @@ void Query::releasePending() {
 void Query::doClose() {
     aggregated_.clear();
     totals_.clear();
+    // A statement closed before its end would otherwise be read whole by the
+    // next statement on the connection (seconds on a large one); a read is
+    // safe to stop when no transaction is open.
+    if (pending_ && stopOnClose_ && registeredWith_ && registeredWith_->connected())
+        cancelPostgresStatement(registeredWith_->connection().database());
     releasePending();
     if (registeredWith_)
         registeredWith_->unregisterDataset(this);

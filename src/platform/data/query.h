@@ -120,6 +120,9 @@ private:
     std::vector<Aggregate> aggregated_;
     std::vector<double> totals_;
     std::unique_ptr<QSqlQuery> pending_;
+    // Opened outside any transaction block: closed early, the server is
+    // told to stop instead of the rest being read.
+    bool stopOnClose_ = false;
 };
 
 } // namespace talmo::data

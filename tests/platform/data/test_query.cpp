@@ -199,6 +199,57 @@ TEST_P(QueryTest, TotalsThatFailBeforeTheRowsLeaveTheHostsTransactionWorking) {
     EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
 }
 
+// A read closed before its end: outside a transaction the server is told to
+// stop (the rows not read are never made); inside the host's transaction the
+// rest is read instead, so that the transaction goes on.
+TEST_P(QueryTest, ClosingAnUnfinishedReadStopsTheServerOnlyOutsideATransaction) {
+    const bool pg = scratch->isPostgres();
+    if (pg)
+        exec(QStringLiteral("create sequence feitas"));
+    // On PostgreSQL each row made advances the sequence.
+    const QString rows = pg ? QStringLiteral("select g, nextval('feitas') from generate_series(1, :n) g")
+                            : QStringLiteral("with recursive s(g) as (select 1 union all select g + 1 from s "
+                                             "where g < :n) select g, g from s");
+    auto made = [&] {
+        Query q;
+        q.setDatabaseName(QStringLiteral("test_alias"));
+        q.setSql(QStringLiteral("select last_value from feitas"));
+        q.open();
+        return q.fieldAt(0).asInteger();
+    };
+    auto readSome = [&](qint64 n) {
+        Query q;
+        q.setDatabaseName(QStringLiteral("test_alias"));
+        q.setFetchOnDemand(true, 100);
+        q.setSql(rows);
+        q.param(QStringLiteral("n")).setAsInteger(n);
+        q.open();
+        EXPECT_EQ(q.fieldAt(0).asInteger(), 1);
+        q.close();
+    };
+    const qint64 many = pg ? 5000000 : 200000;
+    readSome(many);
+    if (pg) {
+        EXPECT_LT(made(), many) << "the server made every row of a read closed after its first ones";
+    }
+    {
+        Transaction t(conn->database());
+        exec(QStringLiteral("insert into item (id, nome) values (1, 'a')"));
+        const qint64 before = pg ? made() : 0;
+        readSome(20000);
+        if (pg) {
+            EXPECT_EQ(made() - before, 20000) << "read out inside the transaction";
+        }
+        exec(QStringLiteral("insert into item (id, nome) values (2, 'b')"));
+        t.commit();
+    }
+    Query count;
+    count.setDatabaseName(QStringLiteral("test_alias"));
+    count.setSql(QStringLiteral("select count(*) from item"));
+    count.open();
+    EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
+}
+
 TEST_P(QueryTest, NavigatesWithBofAndEofAndKeepsCachedEditsUntilClose) {
     for (int i = 1; i <= 3; ++i)
         exec(QStringLiteral("insert into item (id, nome) values (%1, 'n%1')").arg(i));
