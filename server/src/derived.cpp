@@ -478,7 +478,15 @@ QString postgresRefreshBody() {
             body += byKeys;
             continue;
         }
+        // A table made whole is analysed at once only when its size moved as
+        // much as autovacuum's own rule asks (an installation, a source
+        // emptied): remade with about the rows it had, its statistics still
+        // hold, and autovacuum sees the rewrite soon enough.
         body += QStringLiteral("IF EXISTS (SELECT 1 FROM %1 WHERE fonte = '%2' AND chave IS NULL) THEN\n%3;\n%4;\n"
+                               "GET DIAGNOSTICS linhas = ROW_COUNT;\n"
+                               "SELECT reltuples INTO antes FROM pg_class WHERE oid = 'talmo_fin.%2'::regclass;\n"
+                               "IF antes < 0 OR abs(linhas - antes) > 50 + 0.1 * antes THEN ANALYZE talmo_fin.%2; "
+                               "END IF;\n"
                                "ELSE\n%5END IF;\n")
                     .arg(noteCopy(QStringLiteral("talmo_fin.dre_pendente")), part.table, copies(part.whole.at(0)),
                          copies(part.whole.at(1)), byKeys);
@@ -911,8 +919,6 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
     // through a lock a writer takes: the notes committed so far are moved
     // into temporary copies (a writer that has not committed keeps its notes
     // for the next refresh) and the refresh works from the copies.
-    // An installation or a TRUNCATE remakes every table: the planner then
-    // learns their new size at once instead of at autovacuum's next pass.
     QString take = QStringLiteral("PERFORM pg_advisory_xact_lock(%1);\n").arg(kRefreshLock);
     for (const char* table : kPendingTables) {
         const QString copy = noteCopy(QLatin1String(table));
@@ -922,24 +928,19 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
                                "FROM m;\n")
                     .arg(copy, QLatin1String(table));
     }
-    const QString wholesale = QStringLiteral("EXISTS (SELECT 1 FROM %1 WHERE fonte LIKE 'dre!_%' ESCAPE '!')")
-                                  .arg(noteCopy(QStringLiteral("talmo_fin.dre_pendente")));
     sql += QStringLiteral("CREATE OR REPLACE FUNCTION talmo.atualizar_derivados() RETURNS integer\n"
                           "LANGUAGE plpgsql SECURITY DEFINER\n"
                           "SET search_path = talmo, pg_catalog, pg_temp SET client_min_messages = warning AS $dre$\n"
-                          "DECLARE refeitas boolean;\n"
+                          "DECLARE linhas bigint; antes real;\n"
                           "BEGIN\n"
                           "IF %1 THEN RETURN 0; END IF;\n"
                           "%2"
-                          "refeitas := %3;\n"
-                          "%4\n"
-                          "IF refeitas THEN ANALYZE %5; END IF;\n"
+                          "%3\n"
                           "RETURN 1;\n"
                           "END $dre$;\n"
                           "REVOKE ALL ON FUNCTION talmo.atualizar_derivados() FROM PUBLIC;\n"
                           "GRANT EXECUTE ON FUNCTION talmo.atualizar_derivados() TO talmo_user;\n")
-               .arg(empty.join(QStringLiteral(" AND ")), take, wholesale, postgresRefreshBody(),
-                    derivedTables().join(QStringLiteral(", ")));
+               .arg(empty.join(QStringLiteral(" AND ")), take, postgresRefreshBody());
     sql += postgresStateFunction();
     // The one generic noting function of earlier versions, planned at every write.
     sql += QStringLiteral("DROP FUNCTION IF EXISTS talmo.dre_registrar();\n");

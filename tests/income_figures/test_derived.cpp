@@ -337,6 +337,13 @@ TEST_P(DerivedData, ChangesBehindItsBackGiveTheFiguresOfARecomputation) {
         SCOPED_TRACE("a table truncated");
         outsider.exec(QStringLiteral("TRUNCATE talmo_nfe.item_nota"));
         const QByteArray kept = figures(db());
+        // A table remade with far fewer rows is analysed at once: the
+        // planner's row count is the new one, not the old.
+        QSqlQuery size(sql);
+        ASSERT_TRUE(size.exec(QStringLiteral("SELECT reltuples::bigint, (SELECT count(*) FROM talmo_fin.dre_venda) "
+                                             "FROM pg_class WHERE oid = 'talmo_fin.dre_venda'::regclass")) &&
+                    size.next());
+        EXPECT_EQ(size.value(0).toLongLong(), size.value(1).toLongLong());
         const QStringList keptRows = derivedRows(db());
         recompute(db());
         EXPECT_EQ(keptRows, derivedRows(db()));
