@@ -160,6 +160,10 @@ QString columnReference(const QString& name, bool exact) {
 } // namespace
 
 std::vector<double> Query::serverAggregates(const std::vector<Aggregate>& wanted, const QStringList& columns) {
+    // Totals given from outside: nothing to ask, and the statement would be
+    // run whole for nothing.
+    if (std::all_of(columns.cbegin(), columns.cend(), [](const QString& c) { return c.isEmpty(); }))
+        return std::vector<double>(wanted.size(), 0.0);
     QString inner = text().trimmed();
     while (inner.endsWith(u';'))
         inner.chop(1);

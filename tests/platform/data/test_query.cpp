@@ -4,7 +4,10 @@
 #include "test_databases.h"
 #include "time_zone.h"
 
+#include <QSqlDriver>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <algorithm>
 #include <functional>
 
@@ -173,6 +176,47 @@ TEST_P(QueryTest, RowsPastTheMemoryBoundComeBackAndTotalsComeFromTheServer) {
     q.close();
     q.open();
     EXPECT_EQ(q.aggregate(wanted), (std::vector<double>{named, sum}));
+}
+
+// Totals given from outside (no field) ask the server nothing: the statement
+// is not run a second time just to count nothing. Each row the server makes
+// calls nextval once (on SQLite a counting function of that name).
+TEST_P(QueryTest, TotalsGivenFromOutsideRunNoStatement) {
+    static long long made = 0;
+    made = 0;
+    if (scratch->isPostgres()) {
+        exec(QStringLiteral("create temporary sequence linhas_feitas"));
+    } else {
+        const QVariant handle = conn->database().driver()->handle();
+        sqlite3* lite = *static_cast<sqlite3* const*>(handle.constData());
+        ASSERT_EQ(sqlite3_create_function(
+                      lite, "nextval", 1, SQLITE_UTF8, nullptr,
+                      [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int64(c, ++made); }, nullptr,
+                      nullptr),
+                  SQLITE_OK);
+    }
+    const int rows = 5000;
+    Query q;
+    q.setDatabaseName(QStringLiteral("test_alias"));
+    q.setFetchOnDemand(true, 100);
+    q.setSql(QStringLiteral("with recursive s(n) as (select 1 union all select n + 1 from s where n < %1) "
+                            "select n from s where nextval('linhas_feitas') > 0")
+                 .arg(rows));
+    const std::vector<Aggregate> given{{QString(), AggregateKind::Sum}, {QString(), AggregateKind::Count}};
+    q.expectAggregates(given);
+    q.open();
+    EXPECT_EQ(q.aggregate(given), (std::vector<double>{0, 0}));
+    EXPECT_EQ(q.recordCount(), 100);
+    q.close();
+    if (scratch->isPostgres()) {
+        Query last;
+        last.setDatabaseName(QStringLiteral("test_alias"));
+        last.setSql(QStringLiteral("select last_value from linhas_feitas"));
+        last.open();
+        made = last.fieldAt(0).asInteger();
+    }
+    EXPECT_GE(made, 100);
+    EXPECT_LE(made, rows) << "the rows were made more than once";
 }
 
 // Totals asked before the rows, by a name the server folds differently, fail
