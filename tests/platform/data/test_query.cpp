@@ -44,6 +44,14 @@ protected:
         q.setSql(text);
         return q.execSql();
     }
+    // The first field of the first row of a statement, as a whole number.
+    qint64 scalar(const QString& sql) {
+        Query q;
+        q.setDatabaseName(QStringLiteral("test_alias"));
+        q.setSql(sql);
+        q.open();
+        return q.fieldAt(0).asInteger();
+    }
     std::unique_ptr<ScratchDatabase> scratch;
     std::unique_ptr<Connection> conn;
     std::unique_ptr<Database> db;
@@ -209,11 +217,7 @@ TEST_P(QueryTest, TotalsGivenFromOutsideRunNoStatement) {
     EXPECT_EQ(q.recordCount(), 100);
     q.close();
     if (scratch->isPostgres()) {
-        Query last;
-        last.setDatabaseName(QStringLiteral("test_alias"));
-        last.setSql(QStringLiteral("select last_value from linhas_feitas"));
-        last.open();
-        made = last.fieldAt(0).asInteger();
+        made = scalar(QStringLiteral("select last_value from linhas_feitas"));
     }
     EXPECT_GE(made, 100);
     EXPECT_LE(made, rows) << "the rows were made more than once";
@@ -236,11 +240,7 @@ TEST_P(QueryTest, TotalsThatFailBeforeTheRowsLeaveTheHostsTransactionWorking) {
     q.close();
     exec(QStringLiteral("insert into item (id, nome, valor) values (2, 'b', 1)"));
     t.commit();
-    Query count;
-    count.setDatabaseName(QStringLiteral("test_alias"));
-    count.setSql(QStringLiteral("select count(*) from item"));
-    count.open();
-    EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from item")), 2);
 }
 
 // A read closed before its end: outside a transaction the server is told to
@@ -287,11 +287,7 @@ TEST_P(QueryTest, ClosingAnUnfinishedReadStopsTheServerOnlyOutsideATransaction) 
         exec(QStringLiteral("insert into item (id, nome) values (2, 'b')"));
         t.commit();
     }
-    Query count;
-    count.setDatabaseName(QStringLiteral("test_alias"));
-    count.setSql(QStringLiteral("select count(*) from item"));
-    count.open();
-    EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from item")), 2);
 }
 
 TEST_P(QueryTest, NavigatesWithBofAndEofAndKeepsCachedEditsUntilClose) {
@@ -494,11 +490,7 @@ TEST_P(QueryTest, OnDemandReadsInChunksAndAnotherStatementFirstReadsTheRest) {
         q.close();
         EXPECT_EQ(db->openDatasetCount(), 0);
     }
-    Query count;
-    count.setDatabaseName(QStringLiteral("Test_Alias"));
-    count.setSql(QStringLiteral("select count(*) from item"));
-    count.open();
-    EXPECT_EQ(count.fieldAt(0).asInteger(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from item")), 2);
 }
 
 TEST_P(QueryTest, OnDemandNavigationReadsWhatItNeeds) {
