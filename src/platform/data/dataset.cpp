@@ -345,6 +345,9 @@ std::vector<double> Dataset::aggregate(const std::vector<Aggregate>& wanted) {
         const Field* f = findField(a.field);
         columns.push_back(f ? f->index() : -1);
     }
+    // Nothing to add (totals given from outside): no row need be read.
+    if (std::all_of(columns.cbegin(), columns.cend(), [](int c) { return c < 0; }))
+        return totals;
     const auto add = [&](const std::vector<QVariant>& row, double sign) {
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (columns[i] < 0)

@@ -104,8 +104,9 @@ QSqlQuery Query::run(const QString& statement, bool select) {
     }
     // Rows read on demand come as the server sends them: the first ones
     // show while it still produces the rest.
-    QSqlQuery q = select && onDemand_ ? connection.execStreamed(statement, occurrences, values)
-                                      : connection.exec(occurrences.empty() ? statement : toPositional(statement, occurrences), values);
+    QSqlQuery q = select && onDemand_
+                      ? connection.execStreamed(statement, occurrences, values)
+                      : connection.exec(occurrences.empty() ? statement : toPositional(statement, occurrences), values);
     if (select && !q.isSelect())
         throw DatabaseError(QStringLiteral("A instrução não devolve registros"), {}, statement);
     return q;
