@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -19,83 +20,45 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace talmo::server::detail {
 
 namespace {
 
-// A table the derived rows come from: the keys noted for a changed row, each
-// under its own name (a key column left empty notes "all rows", for small
-// code tables), and, when only some columns matter, those columns, the keys
-// among them (an update that leaves them alone notes nothing).
+// A table the derived rows come from, as the defining statements read it:
+// the keys a changed row notes, each under its own name (an empty column
+// notes "all rows", for the small code tables below), and the columns an
+// update must change to be noted (those the statements read).
 struct Note {
-    const char* fonte;
-    const char* key;
+    QString fonte;
+    QString key;
 };
 
 struct Source {
-    const char* schema;
-    const char* table;
+    QString schema, table;
     QList<Note> notes;
     QStringList watched;
+    QString qualified() const { return schema + u'.' + table; }
 };
 
-const QList<Source>& sources() {
-    static const QList<Source> list = {
-        {"talmo_fin", "titulo_receber", {{"titulo_receber", "sequencial_titulo_receber"}}, {}},
-        {"talmo_fin",
-         "relacionamento_titulo_receber",
-         {{"relacionamento_titulo_receber", "sequencial_titulo_receber"}},
-         {}},
-        {"talmo_fin", "recebimento_titulo", {{"recebimento_titulo", "id_recebimento_titulo"}}, {}},
-        {"talmo_fin",
-         "credito_identificado",
-         {{"credito_identificado", "id_recebimento_titulo"}, {"credito_identificado_id", "id_credito_identificado"}},
-         {}},
-        {"talmo_fin",
-         "credito_indefinido",
-         {{"credito_indefinido", "sequencial_movimento_bancario"}, {"credito_indefinido_id", "id_credito_indefinido"}},
-         {}},
-        {"talmo_fin", "recebimento_fatura", {{"recebimento_fatura", "id_recebimento_fatura"}}, {}},
-        {"talmo_fin", "instrucao_titulo", {{"instrucao_titulo", "id_instrucao_titulo"}}, {}},
-        {"talmo_fin", "instrucao_cobranca", {{"instrucao_cobranca", ""}}, {}},
-        {"talmo_fin", "movimento_bancario", {{"movimento_bancario", "sequencial_movimento_bancario"}}, {}},
-        {"talmo_fin",
-         "titulo_pagar",
-         {{"titulo_pagar", "sequencial_nota_entrada"}, {"titulo_pagar_id", "sequencial_titulo_pagar"}},
-         {}},
-        {"talmo_fin", "custo_titulo_pagar", {{"custo_titulo_pagar", "sequencial_titulo_pagar"}}, {}},
-        {"talmo_fin",
-         "pagamento_titulo",
-         {{"pagamento_titulo", "sequencial_movimento_bancario"}, {"pagamento_titulo_id", "id_pagamento_titulo"}},
-         {}},
-        {"talmo_fin", "cliente", {{"cliente", "codigo_cliente"}}, {"codigo_cliente"}},
-        {"talmo_fin", "tipo_baixa", {{"tipo_baixa", ""}}, {}},
-        {"talmo_fin", "conta_corrente", {{"conta_corrente", ""}}, {}},
-        {"talmo_fin", "especie_cobranca", {{"especie_cobranca", ""}}, {}},
-        {"talmo_fin", "especie_titulo", {{"especie_titulo", ""}}, {}},
-        {"talmo_fin", "especie_movimento", {{"especie_movimento", ""}}, {}},
-        {"talmo_fin", "historico_bancario", {{"historico_bancario", ""}}, {}},
-        {"talmo_mat", "nota_saida", {{"nota_saida", "sequencial_nota_saida"}}, {}},
-        {"talmo_mat",
-         "material",
-         {{"material", "codigo_material"}},
-         {"codigo_material", "codigo_familia", "codigo_grupo"}},
-        {"talmo_mat", "grupo", {{"grupo", ""}}, {}},
-        {"talmo_mat", "familia", {{"familia", ""}}, {"codigo_familia"}},
-        {"talmo_mat", "categoria_nota_entrada", {{"categoria_nota_entrada", ""}}, {"sequencial_categoria_entrada"}},
-        {"talmo_mat", "fornecedor", {{"fornecedor", "codigo_fornecedor"}}, {"codigo_fornecedor"}},
-        {"talmo_mat", "nota_entrada", {{"nota_entrada", "sequencial_nota_entrada"}}, {}},
-        {"talmo_mat", "item_entrada", {{"item_entrada", "sequencial_nota_entrada"}}, {}},
-        {"talmo_mat", "conversao_unidade", {{"conversao_unidade", "codigo_material"}}, {}},
-        {"talmo_nfe", "nota_fiscal", {{"nota_fiscal", "id_nota_fiscal"}}, {}},
-        {"talmo_nfe", "item_nota", {{"item_nota", "id_nota_fiscal"}}, {}},
-        {"talmo_fis", "conta_contabil", {{"conta_contabil", ""}}, {}},
-        {"talmo_ger", "objeto_custo", {{"objeto_custo", ""}}, {}},
-    };
-    return list;
-}
+// Small code tables: a change of one of their rows notes every key of the
+// derived tables that read them (a handful of rows, each reaching thousands).
+const QStringList kWholeTables = {
+    QStringLiteral("talmo_fin.instrucao_cobranca"),
+    QStringLiteral("talmo_fin.tipo_baixa"),
+    QStringLiteral("talmo_fin.conta_corrente"),
+    QStringLiteral("talmo_fin.especie_cobranca"),
+    QStringLiteral("talmo_fin.especie_titulo"),
+    QStringLiteral("talmo_fin.especie_movimento"),
+    QStringLiteral("talmo_fin.historico_bancario"),
+    QStringLiteral("talmo_mat.grupo"),
+    QStringLiteral("talmo_mat.familia"),
+    QStringLiteral("talmo_mat.categoria_nota_entrada"),
+    QStringLiteral("talmo_fis.conta_contabil"),
+    QStringLiteral("talmo_ger.objeto_custo"),
+};
 
 const char* const kPendingTables[] = {"talmo_fin.dre_pendente", "talmo_mat.dre_pendente", "talmo_nfe.dre_pendente",
                                       "talmo_fis.dre_pendente", "talmo_ger.dre_pendente"};
@@ -153,13 +116,6 @@ const Hop& stepOf(const Definition& d, const QString& alias) {
     if (it == d.up.constEnd())
         throw Failure(QStringLiteral("derived tables: %1 joins %2 to nothing").arg(d.table, alias));
     return *it;
-}
-
-const Source* sourceOf(const QString& qualified) {
-    for (const Source& s : sources())
-        if (qualified == QLatin1String(s.schema) + u'.' + QLatin1String(s.table))
-            return &s;
-    return nullptr;
 }
 
 Definition readDefinition(const QString& statement) {
@@ -288,35 +244,31 @@ QString quotedList(const QStringList& names) {
 
 // The statements before a defining one: its noted keys into dre_chave and
 // their rows away.
-QString keySearch(const Definition& d) {
+QString keySearch(const Definition& d, const QList<Source>& sources) {
     QMap<QString, QStringList> direct;                // notes' schema → sources noting the key
     QMap<QString, QStringList> whole;                 // notes' schema → sources that take every key
     QMap<QPair<QString, QString>, QStringList> paths; // (schema, statement) → sources
     whole[QStringLiteral("talmo_fin")] << d.table;    // the table itself noted whole
     for (auto it = d.tables.constBegin(); it != d.tables.constEnd(); ++it) {
         const QString& alias = it.key();
-        const Source* s = sourceOf(it.value());
+        const Source* s = nullptr;
+        for (const Source& candidate : sources)
+            if (candidate.qualified() == it.value())
+                s = &candidate;
         if (!s)
             throw Failure(
                 QStringLiteral("derived tables: %1 reads %2, which no trigger watches").arg(d.table, it.value()));
-        // An update of only unwatched columns notes nothing: the statement
-        // must read none of them.
-        if (!s->watched.isEmpty())
-            for (const QString& c : d.columns.value(alias))
-                if (!s->watched.contains(c))
-                    throw Failure(QStringLiteral("derived tables: %1 reads %2.%3, whose updates no trigger notes")
-                                      .arg(d.table, it.value(), c));
-        const QString schema = QLatin1String(s->schema);
+        const QString& schema = s->schema;
         bool reached = false;
         for (const Note& n : s->notes) {
-            const QString fonte = QLatin1String(n.fonte);
-            if (!*n.key) { // a small code table: every key
+            const QString& fonte = n.fonte;
+            if (n.key.isEmpty()) { // a small code table: every key
                 if (!whole[schema].contains(fonte))
                     whole[schema] << fonte;
                 reached = true;
                 continue;
             }
-            const QString column = QLatin1String(n.key);
+            const QString& column = n.key;
             if (alias == d.root) {
                 if (column == d.key) {
                     direct[schema] << fonte;
@@ -363,11 +315,40 @@ QString keySearch(const Definition& d) {
         .arg(parts.join(QStringLiteral("\nUNION\n")), d.table, d.key);
 }
 
-} // namespace
+// A defining statement names every column with its table's alias: the
+// columns an update must change to be noted are read off those names, so a
+// bare name would be a column whose changes go unnoticed.
+void refuseBareColumns(const Definition& d, const QString& statement) {
+    static const QSet<QString> words{QStringLiteral("SELECT"), QStringLiteral("FROM"),     QStringLiteral("JOIN"),
+                                     QStringLiteral("LEFT"),   QStringLiteral("CROSS"),    QStringLiteral("ON"),
+                                     QStringLiteral("AND"),    QStringLiteral("OR"),       QStringLiteral("WHERE"),
+                                     QStringLiteral("IN"),     QStringLiteral("NOT"),      QStringLiteral("IS"),
+                                     QStringLiteral("NULL"),   QStringLiteral("CASE"),     QStringLiteral("WHEN"),
+                                     QStringLiteral("THEN"),   QStringLiteral("ELSE"),     QStringLiteral("END"),
+                                     QStringLiteral("AS"),     QStringLiteral("DISTINCT"), QStringLiteral("dre_chave")};
+    QString text = statement.mid(statement.indexOf(QStringLiteral("\nSELECT ")));
+    static const QRegularExpression literal(QStringLiteral("'[^']*'|--[^\n]*"));
+    text.remove(literal);
+    static const QRegularExpression name(QStringLiteral("(?<![\\w.])([A-Za-z_]\\w*)(?![\\w.])(?!\\s*\\()"));
+    QStringList bare;
+    for (auto it = name.globalMatch(text); it.hasNext();) {
+        const QString word = it.next().captured(1);
+        if (!words.contains(word) && !d.tables.contains(word) && word != QLatin1String("k") && !bare.contains(word))
+            bare << word;
+    }
+    if (!bare.isEmpty())
+        throw Failure(QStringLiteral("derived tables: %1 names %2 without its table's alias")
+                          .arg(d.table, bare.join(QStringLiteral(", "))));
+}
 
-QByteArray refreshFromDefinitions(const QByteArray& definitions) {
-    QString out;
-    for (const QString& chunk : QString::fromUtf8(definitions).split(QStringLiteral(";\n"))) {
+// The defining statements of a script, with the comment lines before each.
+struct Chunk {
+    QString comment, statement;
+};
+
+QList<Chunk> chunksOf(const QByteArray& script) {
+    QList<Chunk> out;
+    for (const QString& chunk : QString::fromUtf8(script).split(QStringLiteral(";\n"))) {
         if (chunk.trimmed().isEmpty())
             continue;
         QStringList lines = chunk.split(u'\n');
@@ -375,12 +356,109 @@ QByteArray refreshFromDefinitions(const QByteArray& definitions) {
         while (!lines.isEmpty()
                && (lines.front().startsWith(QStringLiteral("--")) || lines.front().trimmed().isEmpty()))
             comment << lines.takeFirst();
-        const QString statement = lines.join(u'\n');
-        if (!comment.isEmpty())
-            out += comment.join(u'\n') + u'\n';
-        if (statement.startsWith(QStringLiteral("INSERT INTO talmo_fin.dre_")))
-            out += keySearch(readDefinition(statement));
-        out += statement + QStringLiteral(";\n");
+        out.append({comment.join(u'\n'), lines.join(u'\n')});
+    }
+    return out;
+}
+
+bool isDefinition(const QString& statement) {
+    return statement.startsWith(QStringLiteral("INSERT INTO talmo_fin.dre_"));
+}
+
+// What each source table's triggers note, read off the defining statements:
+// the key's own table notes the key; another table the column that joins it
+// toward the key's table; a small code table every key. An update is noted
+// when it changes a column some statement reads.
+QList<Source> sourcesOf(const QList<Definition>& definitions) {
+    static const QRegularExpression keyColumn(QStringLiteral("^(codigo|sequencial|id)_\\w+$"));
+    QStringList schemas;
+    for (const char* table : kPendingTables)
+        schemas << QString::fromLatin1(table).section(u'.', 0, 0);
+    QList<Source> out;
+    for (const Definition& d : definitions) {
+        for (auto it = d.tables.constBegin(); it != d.tables.constEnd(); ++it) {
+            const QString& alias = it.key();
+            const QString& qualified = it.value();
+            if (!schemas.contains(qualified.section(u'.', 0, 0)))
+                throw Failure(
+                    QStringLiteral("derived tables: %1 reads %2, whose schema keeps no notes").arg(d.table, qualified));
+            Source* s = nullptr;
+            for (Source& candidate : out)
+                if (candidate.qualified() == qualified)
+                    s = &candidate;
+            if (!s) {
+                out.append({qualified.section(u'.', 0, 0), qualified.section(u'.', 1), {}, {}});
+                s = &out.last();
+            }
+            QString key;
+            if (kWholeTables.contains(qualified)) {
+                key = QString();
+            } else if (alias == d.root) {
+                key = d.key;
+            } else {
+                // the first equality toward the key's table on a key column
+                // (notes hold integers; a composite join is reached by one part)
+                const Hop& hop = stepOf(d, alias);
+                for (const JoinPair& p : hop.pairs)
+                    if (key.isEmpty() && keyColumn.match(p.mine).hasMatch())
+                        key = p.mine;
+                if (key.isEmpty())
+                    throw Failure(QStringLiteral("derived tables: %1 joins %2 (%3) on no key column a note could carry")
+                                      .arg(d.table, qualified, alias));
+            }
+            bool known = false;
+            for (const Note& n : s->notes)
+                known = known || n.key == key;
+            if (!known)
+                s->notes.append({QString(), key});
+            for (const QString& c : d.columns.value(alias))
+                if (!s->watched.contains(c))
+                    s->watched << c;
+        }
+    }
+    // Each note named after its table, and after its column too when the
+    // table notes more than one.
+    for (Source& s : out) {
+        std::sort(s.notes.begin(), s.notes.end(), [](const Note& a, const Note& b) { return a.key < b.key; });
+        for (Note& n : s.notes)
+            n.fonte = s.notes.size() == 1 ? s.table : s.table + u'.' + n.key;
+        for (const Note& n : s.notes)
+            if (!n.key.isEmpty() && !s.watched.contains(n.key))
+                s.watched << n.key;
+        s.watched.sort();
+    }
+    return out;
+}
+
+QList<Definition> definitionsOf(const QList<Chunk>& chunks) {
+    QList<Definition> out;
+    for (const Chunk& c : chunks)
+        if (isDefinition(c.statement)) {
+            out << readDefinition(c.statement);
+            refuseBareColumns(out.last(), c.statement);
+        }
+    return out;
+}
+
+const QList<Source>& sources() {
+    static const QList<Source> list = sourcesOf(definitionsOf(chunksOf(definitionScript())));
+    return list;
+}
+
+} // namespace
+
+QByteArray refreshFromDefinitions(const QByteArray& definitions) {
+    const QList<Chunk> chunks = chunksOf(definitions);
+    const QList<Definition> read = definitionsOf(chunks);
+    const QList<Source> watched = sourcesOf(read);
+    QString out;
+    qsizetype next = 0;
+    for (const Chunk& c : chunks) {
+        if (!c.comment.isEmpty())
+            out += c.comment + u'\n';
+        if (isDefinition(c.statement))
+            out += keySearch(read.at(next++), watched);
+        out += c.statement + QStringLiteral(";\n");
     }
     return out.toUtf8();
 }
@@ -533,17 +611,17 @@ QList<QStringList> sqliteRowIdentities(sqlite3* db, const Source& s) {
                 each(st);
         sqlite3_finalize(st);
     };
-    const QString schema = QLatin1String(s.schema);
+    const QString& schema = s.schema;
     QList<QStringList> out;
     QStringList pk;
-    pragma(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, QLatin1String(s.table)), [&](sqlite3_stmt* st) {
+    pragma(QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, s.table), [&](sqlite3_stmt* st) {
         if (sqlite3_column_int(st, 5) > 0)
             pk << column(st, 1);
     });
     if (!pk.isEmpty())
         out << pk;
     QStringList unique;
-    pragma(QStringLiteral("PRAGMA %1.index_list(%2)").arg(schema, QLatin1String(s.table)), [&](sqlite3_stmt* st) {
+    pragma(QStringLiteral("PRAGMA %1.index_list(%2)").arg(schema, s.table), [&](sqlite3_stmt* st) {
         if (sqlite3_column_int(st, 2) == 1 && column(st, 3) != QLatin1String("pk"))
             unique << column(st, 1);
     });
@@ -558,26 +636,25 @@ QList<QStringList> sqliteRowIdentities(sqlite3* db, const Source& s) {
 }
 
 QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
-    const QString table = QLatin1String(s.table);
-    const QString name = QStringLiteral("%1.dre_%2_").arg(QLatin1String(s.schema), table);
+    const QString& table = s.table;
+    const QString name = QStringLiteral("%1.dre_%2_").arg(s.schema, table);
     auto note = [&](const char* row) {
         QString sql;
         for (const Note& n : s.notes) {
             const QString key =
-                *n.key ? QStringLiteral("%1.%2").arg(QLatin1String(row), QLatin1String(n.key)) : QStringLiteral("NULL");
-            sql += QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) VALUES ('%1', %2);")
-                       .arg(QLatin1String(n.fonte), key);
+                !n.key.isEmpty() ? QStringLiteral("%1.%2").arg(QLatin1String(row), n.key) : QStringLiteral("NULL");
+            sql += QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) VALUES ('%1', %2);").arg(n.fonte, key);
         }
         return sql;
     };
     // An update notes the old keys and, when they changed, the new ones.
     QString updated = note("OLD");
     for (const Note& n : s.notes)
-        if (*n.key)
+        if (!n.key.isEmpty())
             updated +=
                 QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', NEW.%2 WHERE NEW.%2 IS NOT "
                                "OLD.%2;")
-                    .arg(QLatin1String(n.fonte), QLatin1String(n.key));
+                    .arg(n.fonte, n.key);
     QString updateOf, when;
     if (!s.watched.isEmpty()) {
         updateOf = QStringLiteral(" OF ") + s.watched.join(QStringLiteral(", "));
@@ -603,10 +680,10 @@ QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
     }
     QString replaced;
     for (const Note& n : s.notes) {
-        const QString key = *n.key ? QStringLiteral("o.%1").arg(QLatin1String(n.key)) : QStringLiteral("NULL");
-        replaced += QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', %2 FROM %3 o WHERE %4;")
-                        .arg(QLatin1String(n.fonte), key, table,
-                             same.isEmpty() ? QStringLiteral("0") : same.join(QStringLiteral(" OR ")));
+        const QString key = !n.key.isEmpty() ? QStringLiteral("o.%1").arg(n.key) : QStringLiteral("NULL");
+        replaced +=
+            QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', %2 FROM %3 o WHERE %4;")
+                .arg(n.fonte, key, table, same.isEmpty() ? QStringLiteral("0") : same.join(QStringLiteral(" OR ")));
     }
     sql += QStringLiteral("CREATE TRIGGER %1rep BEFORE INSERT ON %2 BEGIN%3 END;\n").arg(name, table, replaced);
     return sql;
@@ -615,11 +692,11 @@ QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
 // The notes of one table's changed rows as static statements, so that the
 // server plans them once per session instead of at every write.
 QString postgresNoteFunction(const Source& s, const QString& function) {
-    const QString pending = QStringLiteral("%1.dre_pendente").arg(QLatin1String(s.schema));
-    auto keyOf = [](const Note& n) { return *n.key ? QString::fromLatin1(n.key) : QStringLiteral("NULL::bigint"); };
+    const QString pending = QStringLiteral("%1.dre_pendente").arg(s.schema);
+    auto keyOf = [](const Note& n) { return !n.key.isEmpty() ? n.key : QStringLiteral("NULL::bigint"); };
     QString inserted, deleted, updated;
     for (const Note& n : s.notes) {
-        const QString fonte = QLatin1String(n.fonte);
+        const QString& fonte = n.fonte;
         inserted += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM novas;\n")
                         .arg(pending, fonte, keyOf(n));
         deleted += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM antigas;\n")
@@ -651,9 +728,8 @@ QString postgresNoteFunction(const Source& s, const QString& function) {
 }
 
 QString postgresTriggers(const Source& s) {
-    const QString target = QStringLiteral("%1.%2").arg(QLatin1String(s.schema), QLatin1String(s.table));
-    const QString function =
-        QStringLiteral("talmo.dre_nota_%1_%2").arg(QLatin1String(s.schema).mid(6), QLatin1String(s.table));
+    const QString target = QStringLiteral("%1.%2").arg(s.schema, s.table);
+    const QString function = QStringLiteral("talmo.dre_nota_%1_%2").arg(s.schema.mid(6), s.table);
     QString sql;
     for (const char* name : kPostgresTriggers)
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2;\n").arg(QLatin1String(name), target);
@@ -687,8 +763,7 @@ QString postgresStateFunction() {
     QStringList expected;
     for (const Source& s : sources())
         for (const char* name : kPostgresTriggers)
-            expected << QStringLiteral("('%1.%2', '%3')")
-                            .arg(QLatin1String(s.schema), QLatin1String(s.table), QLatin1String(name));
+            expected << QStringLiteral("('%1.%2', '%3')").arg(s.schema, s.table, QLatin1String(name));
     return QStringLiteral(
                "CREATE OR REPLACE FUNCTION talmo.derivados_estado() RETURNS text\n"
                "LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $est$\n"
@@ -773,14 +848,15 @@ void derivadosEstado(sqlite3_context* context, int, sqlite3_value**) {
     QStringList missing;
     for (const Source& s : sources()) {
         const QByteArray sql =
-            QByteArray("SELECT name FROM ") + s.schema + ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1";
+            "SELECT name FROM " + s.schema.toUtf8() + ".sqlite_master WHERE type = 'trigger' AND tbl_name = ?1";
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr) != SQLITE_OK) {
             sqlite3_finalize(statement);
-            missing << QStringLiteral("%1.%2 (esquema ausente)").arg(QLatin1String(s.schema), QLatin1String(s.table));
+            missing << QStringLiteral("%1.%2 (esquema ausente)").arg(s.schema, s.table);
             continue;
         }
-        sqlite3_bind_text(statement, 1, s.table, -1, SQLITE_STATIC);
+        const QByteArray table = s.table.toUtf8();
+        sqlite3_bind_text(statement, 1, table.constData(), int(table.size()), SQLITE_STATIC);
         QStringList present;
         int rc = SQLITE_ROW;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
@@ -792,10 +868,9 @@ void derivadosEstado(sqlite3_context* context, int, sqlite3_value**) {
             return;
         }
         for (const char* suffix : kSqliteTriggerSuffixes) {
-            const QString name = QStringLiteral("dre_%1_%2").arg(QLatin1String(s.table), QLatin1String(suffix));
+            const QString name = QStringLiteral("dre_%1_%2").arg(s.table, QLatin1String(suffix));
             if (!present.contains(name, Qt::CaseInsensitive))
-                missing
-                    << QStringLiteral("%1.%2 %3 ausente").arg(QLatin1String(s.schema), QLatin1String(s.table), name);
+                missing << QStringLiteral("%1.%2 %3 ausente").arg(s.schema, s.table, name);
         }
     }
     const QByteArray text = missing.join(QStringLiteral(", ")).toUtf8();
@@ -953,11 +1028,11 @@ void removeDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
         if (engine == data::Engine::SQLite) {
             for (const char* suffix : kSqliteTriggerSuffixes)
                 sql += QStringLiteral("DROP TRIGGER IF EXISTS %1.dre_%2_%3;\n")
-                           .arg(QLatin1String(s.schema), QLatin1String(s.table), QLatin1String(suffix));
+                           .arg(s.schema, s.table, QLatin1String(suffix));
         } else {
             for (const char* name : kPostgresTriggers)
-                sql += QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3;\n")
-                           .arg(QLatin1String(name), QLatin1String(s.schema), QLatin1String(s.table));
+                sql +=
+                    QStringLiteral("DROP TRIGGER IF EXISTS %1 ON %2.%3;\n").arg(QLatin1String(name), s.schema, s.table);
         }
     }
     for (const char* table : kPendingTables)

@@ -28,9 +28,11 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine);
 void removeDerivedTriggers(QSqlDatabase& db, data::Engine engine);
 
 // The refresh made from the defining statements (common/derived/atualizar.sql):
-// before each, the keys its noted changes reach and their rows away. Throws
-// talmo::Failure when a table a statement reads has no note that reaches its
-// keys.
+// before each, the keys its noted changes reach and their rows away. The
+// triggers' notes come from the same statements. Throws talmo::Failure when a
+// statement reads a table whose changes could not reach its keys (no notes
+// kept in its schema, joined to nothing or on no key column) or names a
+// column without its table's alias.
 QByteArray refreshFromDefinitions(const QByteArray& definitions);
 
 // SQLite's atualizar_derivados(): runs the refresh on the same connection.

@@ -339,8 +339,60 @@ TEST_P(DerivedPaths, EveryTableOfEveryDefiningQueryIsWatched) {
     }
 }
 
-// The refresh is made from the defining statements alone; a statement that
-// reads a table whose changes could not reach its keys is refused, naming it.
+// An update is noted when it changes a column some defining statement reads,
+// and only then: the triggers watch what the statements read.
+TEST_P(DerivedPaths, AnUpdateIsNotedWhenItChangesAColumnTheDerivedRowsRead) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    struct Case {
+        const char* update;
+        bool noted;
+    } cases[] = {
+        {"UPDATE talmo_mat.nota_saida SET situacao = situacao || '' WHERE sequencial_nota_saida = (SELECT "
+         "MIN(sequencial_nota_saida) FROM talmo_mat.nota_saida)",
+         false}, // the same value
+        {"UPDATE talmo_mat.nota_saida SET codigo_empresa = codigo_empresa + 7 WHERE sequencial_nota_saida = (SELECT "
+         "MIN(sequencial_nota_saida) FROM talmo_mat.nota_saida)",
+         false}, // no derived row holds it
+        {"UPDATE talmo_mat.nota_saida SET valor_total = valor_total + 1 WHERE sequencial_nota_saida = (SELECT "
+         "MIN(sequencial_nota_saida) FROM talmo_mat.nota_saida)",
+         true},
+        {"UPDATE talmo_mat.material SET descricao = descricao || 'x' WHERE codigo_material = (SELECT "
+         "MIN(codigo_material) FROM talmo_mat.material)",
+         false},
+        {"UPDATE talmo_mat.material SET codigo_grupo = codigo_grupo WHERE codigo_material = (SELECT "
+         "MIN(codigo_material) FROM talmo_mat.material)",
+         false},
+        {"UPDATE talmo_fin.titulo_receber SET data_emissao = data_emissao WHERE sequencial_titulo_receber = (SELECT "
+         "MIN(sequencial_titulo_receber) FROM talmo_fin.titulo_receber)",
+         false},
+        {"UPDATE talmo_fin.titulo_receber SET codigo_empenho = codigo_empenho + 1 WHERE sequencial_titulo_receber = "
+         "(SELECT MIN(sequencial_titulo_receber) FROM talmo_fin.titulo_receber)",
+         true},
+        {"UPDATE talmo_mat.grupo SET nome = nome || 'x' WHERE codigo_grupo = (SELECT MIN(codigo_grupo) FROM "
+         "talmo_mat.grupo)",
+         true},
+    };
+    const QString pending = QStringLiteral(
+        "SELECT (SELECT count(*) FROM talmo_fin.dre_pendente) + (SELECT count(*) FROM talmo_mat.dre_pendente) + "
+        "(SELECT count(*) FROM talmo_nfe.dre_pendente) + (SELECT count(*) FROM talmo_fis.dre_pendente) + "
+        "(SELECT count(*) FROM talmo_ger.dre_pendente)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        server::refreshDerived(sql);
+        ASSERT_EQ(scalar(db(), pending), QStringLiteral("0"));
+        QSqlQuery q(sql);
+        ASSERT_TRUE(q.exec(QString::fromLatin1(c.update))) << q.lastError().text().toStdString();
+        ASSERT_GE(q.numRowsAffected(), 1);
+        EXPECT_EQ(scalar(db(), pending) != QStringLiteral("0"), c.noted);
+    }
+    // Whatever was noted or not, the derived rows still equal a recomputation.
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+}
+
+// The refresh and the triggers are made from the defining statements alone; a
+// statement that reads a table whose changes could not reach its keys is
+// refused, naming it.
 TEST(DerivedRefresh, AStatementReadingATableNoNoteReachesIsRefused) {
     QFile file(QStringLiteral(":/talmo/server/common/derived/atualizar.sql"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -371,8 +423,9 @@ TEST(DerivedRefresh, AStatementReadingATableNoNoteReachesIsRefused) {
         {"joined on a column its notes do not carry",
          QStringLiteral("  JOIN talmo_mat.fornecedor fo ON fo.nome = m.codigo_grupo\n"), "talmo_mat.fornecedor"},
         {"joined to nothing", QStringLiteral("  CROSS JOIN talmo_fin.cliente cl\n"), "cl"},
-        {"a column whose updates are not noted",
-         QStringLiteral("  LEFT JOIN talmo_mat.grupo g2 ON g2.nome = m.descricao\n"), "talmo_mat.material.descricao"},
+        {"a column named without its table, whose updates would go unnoted",
+         QStringLiteral("  LEFT JOIN talmo_mat.grupo g2 ON g2.codigo_grupo = m.codigo_grupo AND descricao <> ''\n"),
+         "descricao"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
