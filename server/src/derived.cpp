@@ -706,12 +706,15 @@ QString postgresNoteFunction(const Source& s, const QString& function) {
                                       "'%2', %3 FROM novas;\n")
                            .arg(pending, fonte, keyOf(n));
         } else {
-            // only rows whose watched columns changed
+            // only rows whose watched columns changed: the rows the old and
+            // the new sides do not hold alike (one grouping is cheaper for a
+            // writer than two EXCEPTs)
             const QString columns = s.watched.join(QStringLiteral(", "));
-            updated += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM ((SELECT %4 "
-                                      "FROM antigas EXCEPT SELECT %4 FROM novas) UNION (SELECT %4 FROM novas EXCEPT "
-                                      "SELECT %4 FROM antigas)) m;\n")
-                           .arg(pending, fonte, keyOf(n), columns);
+            updated +=
+                QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM (SELECT 0 AS lado, "
+                               "%4 FROM antigas UNION ALL SELECT 1, %4 FROM novas) m GROUP BY %4 HAVING "
+                               "count(*) FILTER (WHERE lado = 0) <> count(*) FILTER (WHERE lado = 1);\n")
+                    .arg(pending, fonte, keyOf(n), columns);
         }
     }
     // SECURITY DEFINER: a writer needs no right on the notes.
