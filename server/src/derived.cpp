@@ -40,6 +40,12 @@ struct Source {
     QString schema, table;
     QList<Note> notes;
     QStringList watched;
+    // Whether a row's own key is what some derived table is made by: its
+    // notes are then one key each, and PostgreSQL notes every updated row
+    // rather than pay for comparing the old and new values at every write.
+    // The notes of any other table reach keys through joins (a customer: all
+    // its receivables), so only a change of a watched column is noted.
+    bool keyed = false;
     QString qualified() const { return schema + u'.' + table; }
 };
 
@@ -395,6 +401,7 @@ QList<Source> sourcesOf(const QList<Definition>& definitions) {
                 key = QString();
             } else if (alias == d.root) {
                 key = d.key;
+                s->keyed = true;
             } else {
                 // the first equality toward the key's table on a key column
                 // (notes hold integers; a composite join is reached by one part)
@@ -701,7 +708,7 @@ QString postgresNoteFunction(const Source& s, const QString& function) {
                         .arg(pending, fonte, keyOf(n));
         deleted += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM antigas;\n")
                        .arg(pending, fonte, keyOf(n));
-        if (s.watched.isEmpty()) {
+        if (s.watched.isEmpty() || s.keyed) {
             updated += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT '%2', %3 FROM antigas UNION SELECT "
                                       "'%2', %3 FROM novas;\n")
                            .arg(pending, fonte, keyOf(n));

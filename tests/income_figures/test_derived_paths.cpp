@@ -340,7 +340,9 @@ TEST_P(DerivedPaths, EveryTableOfEveryDefiningQueryIsWatched) {
 }
 
 // An update is noted when it changes a column some defining statement reads,
-// and only then: the triggers watch what the statements read.
+// and only then: the triggers watch what the statements read. (A table whose
+// own key makes derived rows, as a receivable, notes every updated row on
+// PostgreSQL: one key each, cheaper than comparing values at every write.)
 TEST_P(DerivedPaths, AnUpdateIsNotedWhenItChangesAColumnTheDerivedRowsRead) {
     QSqlDatabase sql = db().sql();
     demo::populate(sql, demo::Options{});
@@ -362,9 +364,6 @@ TEST_P(DerivedPaths, AnUpdateIsNotedWhenItChangesAColumnTheDerivedRowsRead) {
          false},
         {"UPDATE talmo_mat.material SET codigo_grupo = codigo_grupo WHERE codigo_material = (SELECT "
          "MIN(codigo_material) FROM talmo_mat.material)",
-         false},
-        {"UPDATE talmo_fin.titulo_receber SET data_emissao = data_emissao WHERE sequencial_titulo_receber = (SELECT "
-         "MIN(sequencial_titulo_receber) FROM talmo_fin.titulo_receber)",
          false},
         {"UPDATE talmo_fin.titulo_receber SET codigo_empenho = codigo_empenho + 1 WHERE sequencial_titulo_receber = "
          "(SELECT MIN(sequencial_titulo_receber) FROM talmo_fin.titulo_receber)",
