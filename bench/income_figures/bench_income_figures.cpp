@@ -265,8 +265,9 @@ double longestWriterWait(const QString& url, income::IncomeFigures& figures, QSq
     std::atomic<bool> stop{false};
     std::atomic<bool> ready{false};
     double longest = 0;
+    QString writerError; // a writer that failed: its wait says nothing
     std::thread writer([&] {
-        {
+        try {
             QSqlDatabase own = server::openUrl(url, QStringLiteral("bench_writer"));
             QSqlQuery q(own);
             QElapsedTimer t;
@@ -275,19 +276,24 @@ double longestWriterWait(const QString& url, income::IncomeFigures& figures, QSq
                 t.start();
                 if (!q.exec(QStringLiteral("UPDATE talmo_fin.movimento_bancario SET valor = valor WHERE "
                                            "sequencial_movimento_bancario = (SELECT MIN(sequencial_movimento_bancario) "
-                                           "FROM talmo_fin.movimento_bancario)")))
+                                           "FROM talmo_fin.movimento_bancario)"))) {
+                    writerError = q.lastError().text();
                     break;
+                }
                 longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
             }
             q.finish();
             own.close();
+        } catch (const std::exception& e) {
+            writerError = QString::fromLocal8Bit(e.what());
         }
+        ready = true;
         QSqlDatabase::removeDatabase(QStringLiteral("bench_writer"));
     });
     while (!ready)
         std::this_thread::yield();
-    // The writer is stopped whatever the refresh does, so that its failure is
-    // reported rather than ending the program.
+    // The writer is stopped whatever the refresh does, so that a failure of
+    // either is reported rather than ending the program.
     try {
         figures.refreshDerived();
     } catch (...) {
@@ -297,6 +303,8 @@ double longestWriterWait(const QString& url, income::IncomeFigures& figures, QSq
     }
     stop = true;
     writer.join();
+    if (!writerError.isEmpty())
+        throw DatabaseError(QStringLiteral("writer beside the refresh: ") + writerError);
     return longest;
 }
 

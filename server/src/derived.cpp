@@ -718,9 +718,9 @@ QString postgresNoteFunction(const Source& s, const QString& function) {
             // writer than two EXCEPTs)
             const QString columns = s.watched.join(QStringLiteral(", "));
             updated +=
-                QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM (SELECT 0 AS lado, "
+                QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM (SELECT 0 AS dre_lado, "
                                "%4 FROM antigas UNION ALL SELECT 1, %4 FROM novas) m GROUP BY %4 HAVING "
-                               "count(*) FILTER (WHERE lado = 0) <> count(*) FILTER (WHERE lado = 1);\n")
+                               "count(*) FILTER (WHERE dre_lado = 0) <> count(*) FILTER (WHERE dre_lado = 1);\n")
                     .arg(pending, fonte, keyOf(n), columns);
         }
     }
