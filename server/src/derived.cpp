@@ -325,13 +325,18 @@ QString keySearch(const Definition& d, const QList<Source>& sources) {
 // columns an update must change to be noted are read off those names, so a
 // bare name would be a column whose changes go unnoticed.
 void refuseBareColumns(const Definition& d, const QString& statement) {
-    static const QSet<QString> words{QStringLiteral("SELECT"), QStringLiteral("FROM"),     QStringLiteral("JOIN"),
-                                     QStringLiteral("LEFT"),   QStringLiteral("CROSS"),    QStringLiteral("ON"),
-                                     QStringLiteral("AND"),    QStringLiteral("OR"),       QStringLiteral("WHERE"),
-                                     QStringLiteral("IN"),     QStringLiteral("NOT"),      QStringLiteral("IS"),
-                                     QStringLiteral("NULL"),   QStringLiteral("CASE"),     QStringLiteral("WHEN"),
-                                     QStringLiteral("THEN"),   QStringLiteral("ELSE"),     QStringLiteral("END"),
-                                     QStringLiteral("AS"),     QStringLiteral("DISTINCT"), QStringLiteral("dre_chave")};
+    // SQL's own words and type names, in any case; every other name is a column
+    static const QSet<QString> words = [] {
+        QSet<QString> set;
+        for (const char* w : {"SELECT",   "FROM",    "JOIN",    "LEFT",   "RIGHT",   "FULL",      "INNER", "OUTER",
+                              "CROSS",    "ON",      "USING",   "AND",    "OR",      "WHERE",     "IN",    "NOT",
+                              "IS",       "NULL",    "CASE",    "WHEN",   "THEN",    "ELSE",      "END",   "AS",
+                              "DISTINCT", "ALL",     "BETWEEN", "LIKE",   "ESCAPE",  "UNION",     "GROUP", "BY",
+                              "ORDER",    "ASC",     "DESC",    "HAVING", "LIMIT",   "TRUE",      "FALSE", "INTEGER",
+                              "BIGINT",   "NUMERIC", "REAL",    "TEXT",   "VARCHAR", "TIMESTAMP", "DATE",  "DRE_CHAVE"})
+            set.insert(QString::fromLatin1(w));
+        return set;
+    }();
     QString text = statement.mid(statement.indexOf(QStringLiteral("\nSELECT ")));
     static const QRegularExpression literal(QStringLiteral("'[^']*'|--[^\n]*"));
     text.remove(literal);
@@ -339,7 +344,8 @@ void refuseBareColumns(const Definition& d, const QString& statement) {
     QStringList bare;
     for (auto it = name.globalMatch(text); it.hasNext();) {
         const QString word = it.next().captured(1);
-        if (!words.contains(word) && !d.tables.contains(word) && word != QLatin1String("k") && !bare.contains(word))
+        if (!words.contains(word.toUpper()) && !d.tables.contains(word) && word != QLatin1String("k")
+            && !bare.contains(word))
             bare << word;
     }
     if (!bare.isEmpty())
