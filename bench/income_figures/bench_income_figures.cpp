@@ -95,14 +95,14 @@ struct Result {
     std::vector<double> statements; // ms, in the order of statementNames()
     double total = 0;
     double baseline = 0;
-    double tables = 0;       // a run over the tables (the fallback), ms
-    double afterChanges = 0; // a run right after a day's changes, ms
-    double rebuild = 0;      // every derived row made anew, ms
-    double bulkWith = 0;     // 100,000 sales rows in one transaction, with the triggers, ms
-    double bulkWithout = 0;  // the same without them
-    double updatesWith = 0;  // 10,000 single-row updates, with the triggers, ms
+    double tables = 0;        // a run over the tables (the fallback), ms
+    double afterChanges = 0;  // a run right after a day's changes, ms
+    double rebuild = 0;       // every derived row made anew, ms
+    double bulkWith = 0;      // 100,000 sales rows in one transaction, with the triggers, ms
+    double bulkWithout = 0;   // the same without them
+    double updatesWith = 0;   // 10,000 single-row updates, with the triggers, ms
     double updatesWithout = 0;
-    double longestWait = 0; // a writer's longest statement while a day's changes are applied, ms
+    double longestWait = 0;   // a writer's longest statement while a day's changes are applied, ms
 };
 
 // Opens the statements as a run does, timing each.
@@ -201,12 +201,10 @@ void aDaysChanges(QSqlDatabase db) {
 // What the triggers cost a writer: the same work with and without them, each
 // rolled back.
 void timeWriters(QSqlDatabase db, bool sqlite, Result& r) {
-    const QString bulk =
-        QStringLiteral(
-            "INSERT INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, quantidade_volumes, "
-            "quantidade, total_item) SELECT 900000000 + n, 1 + n %% 50, 1, 1, 1, 10 FROM (WITH RECURSIVE c(n) AS "
-            "(SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100000) SELECT n FROM c) x")
-            .replace(QStringLiteral("%%"), QStringLiteral("%"));
+    const QString bulk = QStringLiteral(
+        "INSERT INTO talmo_nfe.item_nota (id_item_nota, id_nota_fiscal, codigo_material, quantidade_volumes, "
+        "quantidade, total_item) SELECT 900000000 + n, 1 + n %% 50, 1, 1, 1, 10 FROM (WITH RECURSIVE c(n) AS "
+        "(SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100000) SELECT n FROM c) x").replace(QStringLiteral("%%"), QStringLiteral("%"));
     QStringList ids;
     {
         QSqlQuery q(db);
@@ -218,8 +216,8 @@ void timeWriters(QSqlDatabase db, bool sqlite, Result& r) {
         exec(db, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
         if (!withTriggers) {
             if (sqlite) {
-                for (const char* t :
-                     {"talmo_nfe.dre_item_nota_ins", "talmo_nfe.dre_item_nota_rep", "talmo_fin.dre_titulo_receber_upd"})
+                for (const char* t : {"talmo_nfe.dre_item_nota_ins", "talmo_nfe.dre_item_nota_rep",
+                                      "talmo_fin.dre_titulo_receber_upd"})
                     exec(db, QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(t)));
             } else {
                 exec(db, QStringLiteral("ALTER TABLE talmo_nfe.item_nota DISABLE TRIGGER USER"));
@@ -236,8 +234,7 @@ void timeWriters(QSqlDatabase db, bool sqlite, Result& r) {
     auto insert = [&] { exec(db, bulk); };
     auto updates = [&] {
         QSqlQuery q(db);
-        q.prepare(QStringLiteral(
-            "UPDATE talmo_fin.titulo_receber SET valor = valor + 1 WHERE sequencial_titulo_receber = ?"));
+        q.prepare(QStringLiteral("UPDATE talmo_fin.titulo_receber SET valor = valor + 1 WHERE sequencial_titulo_receber = ?"));
         for (const QString& id : ids) {
             q.addBindValue(id.toLongLong());
             if (!q.exec())
@@ -504,22 +501,14 @@ int main(int argc, char** argv) {
         for (const Result& r : results)
             std::printf(format, value(r));
     };
-    line(
-        "after a day / baseline", [](const Result& r) { return r.afterChanges / r.baseline; }, "%14.2f");
-    line(
-        "over tables (ms)", [](const Result& r) { return r.tables; }, "%14.1f");
-    line(
-        "over tables / baseline", [](const Result& r) { return r.tables / r.baseline; }, "%14.2f");
-    line(
-        "full rebuild (ms)", [](const Result& r) { return r.rebuild; }, "%14.1f");
-    line(
-        "rebuild / over tables", [](const Result& r) { return r.rebuild / r.tables; }, "%14.2f");
-    line(
-        "100k rows with/without", [](const Result& r) { return r.bulkWith / r.bulkWithout; }, "%14.2f");
-    line(
-        "10k updates with/without", [](const Result& r) { return r.updatesWith / r.updatesWithout; }, "%14.2f");
-    line(
-        "writer longest wait (ms)", [](const Result& r) { return r.longestWait; }, "%14.1f");
+    line("after a day / baseline", [](const Result& r) { return r.afterChanges / r.baseline; }, "%14.2f");
+    line("over tables (ms)", [](const Result& r) { return r.tables; }, "%14.1f");
+    line("over tables / baseline", [](const Result& r) { return r.tables / r.baseline; }, "%14.2f");
+    line("full rebuild (ms)", [](const Result& r) { return r.rebuild; }, "%14.1f");
+    line("rebuild / over tables", [](const Result& r) { return r.rebuild / r.tables; }, "%14.2f");
+    line("100k rows with/without", [](const Result& r) { return r.bulkWith / r.bulkWithout; }, "%14.2f");
+    line("10k updates with/without", [](const Result& r) { return r.updatesWith / r.updatesWithout; }, "%14.2f");
+    line("writer longest wait (ms)", [](const Result& r) { return r.longestWait; }, "%14.1f");
     std::printf("\n");
     return 0;
 }

@@ -402,13 +402,12 @@ QList<Source> sourcesOf(const QList<Definition>& definitions) {
                 out.append({qualified.section(u'.', 0, 0), qualified.section(u'.', 1), {}, {}});
                 s = &out.last();
             }
-            QString key;
-            if (kWholeTables.contains(qualified)) {
-                key = QString();
-            } else if (alias == d.root) {
+            const bool whole = kWholeTables.contains(qualified);
+            QString key; // empty for a small code table: every key
+            if (!whole && alias == d.root) {
                 key = d.key;
                 s->keyed = true;
-            } else {
+            } else if (!whole) {
                 // the first equality toward the key's table on a key column
                 // (notes hold integers; a composite join is reached by one part)
                 const Hop& hop = stepOf(d, alias);
@@ -668,14 +667,13 @@ QString sqliteTriggers(const Source& s, const QList<QStringList>& identities) {
                 QStringLiteral(" INSERT INTO dre_pendente (fonte, chave) SELECT '%1', NEW.%2 WHERE NEW.%2 IS NOT "
                                "OLD.%2;")
                     .arg(n.fonte, n.key);
-    QString updateOf, when;
-    if (!s.watched.isEmpty()) {
-        updateOf = QStringLiteral(" OF ") + s.watched.join(QStringLiteral(", "));
-        QStringList changed;
-        for (const QString& column : s.watched)
-            changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
-        when = QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR "));
-    }
+    // A table is read through at least the column that joins it: the list is
+    // never empty.
+    const QString updateOf = QStringLiteral(" OF ") + s.watched.join(QStringLiteral(", "));
+    QStringList changed;
+    for (const QString& column : s.watched)
+        changed << QStringLiteral("OLD.%1 IS NOT NEW.%1").arg(column);
+    const QString when = QStringLiteral(" WHEN ") + changed.join(QStringLiteral(" OR "));
     QString sql;
     for (const char* suffix : kSqliteTriggerSuffixes)
         sql += QStringLiteral("DROP TRIGGER IF EXISTS %1%2;\n").arg(name, QLatin1String(suffix));
@@ -714,7 +712,7 @@ QString postgresNoteFunction(const Source& s, const QString& function) {
                         .arg(pending, fonte, keyOf(n));
         deleted += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT DISTINCT '%2', %3 FROM antigas;\n")
                        .arg(pending, fonte, keyOf(n));
-        if (s.watched.isEmpty() || s.keyed) {
+        if (s.keyed) {
             updated += QStringLiteral("    INSERT INTO %1 (fonte, chave) SELECT '%2', %3 FROM antigas UNION SELECT "
                                       "'%2', %3 FROM novas;\n")
                            .arg(pending, fonte, keyOf(n));
