@@ -97,7 +97,8 @@ struct Result {
     double baseline = 0;
     double tables = 0;        // a run over the tables (the fallback), ms
     double afterChanges = 0;  // a run right after a day's changes, ms
-    double rebuild = 0;       // every derived row made anew, ms
+    double rebuild = 0;       // every derived table noted whole and made right again, ms
+    double fill = 0;          // every derived table filled from empty, ms
     double bulkWith = 0;      // 100,000 sales rows in one transaction, with the triggers, ms
     double bulkWithout = 0;   // the same without them
     double updatesWith = 0;   // 10,000 single-row updates, with the triggers, ms
@@ -376,17 +377,36 @@ Result measure(const QString& engine, const QString& url) {
     r.tables = median(tables);
     r.afterChanges = median(after);
     {
+        static const char* const derived[] = {"dre_venda",
+                                              "dre_compra",
+                                              "dre_recebimento",
+                                              "dre_despesa_movimento",
+                                              "dre_despesa_pagamento",
+                                              "dre_credito_diferenca",
+                                              "dre_liquidacao_pagar",
+                                              "dre_custo_entrada",
+                                              "dre_baixa_receber",
+                                              "dre_abatimento",
+                                              "dre_adiantamento"};
         QSqlQuery q(connection->database());
-        q.exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) SELECT fonte, NULL FROM (SELECT "
-                              "'dre_venda' AS fonte UNION ALL SELECT 'dre_compra' UNION ALL SELECT 'dre_recebimento' "
-                              "UNION ALL SELECT 'dre_despesa_movimento' UNION ALL SELECT 'dre_despesa_pagamento' UNION "
-                              "ALL SELECT 'dre_credito_diferenca' UNION ALL SELECT 'dre_liquidacao_pagar' UNION ALL "
-                              "SELECT 'dre_custo_entrada' UNION ALL SELECT 'dre_baixa_receber' UNION ALL SELECT "
-                              "'dre_abatimento' UNION ALL SELECT 'dre_adiantamento') x"));
+        auto noteAllWhole = [&] {
+            for (const char* table : derived)
+                q.exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('%1', NULL)")
+                           .arg(QLatin1String(table)));
+        };
+        // Noted whole while full (a code table edited, an upgrade): compared and mended.
+        noteAllWhole();
         QElapsedTimer t;
         t.start();
         figures.refreshDerived();
         r.rebuild = double(t.nsecsElapsed()) / 1e6;
+        // Emptied first (a first installation): every row written.
+        for (const char* table : derived)
+            q.exec(QStringLiteral("DELETE FROM talmo_fin.%1").arg(QLatin1String(table)));
+        noteAllWhole();
+        t.start();
+        figures.refreshDerived();
+        r.fill = double(t.nsecsElapsed()) / 1e6;
     }
     timeWriters(connection->database(), engine == QLatin1String("sqlite"), r);
     r.longestWait = longestWriterWait(url, figures, connection->database());
@@ -506,6 +526,8 @@ int main(int argc, char** argv) {
     line("over tables / baseline", [](const Result& r) { return r.tables / r.baseline; }, "%14.2f");
     line("full rebuild (ms)", [](const Result& r) { return r.rebuild; }, "%14.1f");
     line("rebuild / over tables", [](const Result& r) { return r.rebuild / r.tables; }, "%14.2f");
+    line("fill from empty (ms)", [](const Result& r) { return r.fill; }, "%14.1f");
+    line("fill / over tables", [](const Result& r) { return r.fill / r.tables; }, "%14.2f");
     line("100k rows with/without", [](const Result& r) { return r.bulkWith / r.bulkWithout; }, "%14.2f");
     line("10k updates with/without", [](const Result& r) { return r.updatesWith / r.updatesWithout; }, "%14.2f");
     line("writer longest wait (ms)", [](const Result& r) { return r.longestWait; }, "%14.1f");

@@ -21,7 +21,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace talmo::server::detail {
 
@@ -513,10 +518,18 @@ QByteArray refreshWithPrelude() {
 // that make its noted keys anew and, beside them, the same table made whole
 // (its rows away, and the defining statement without the keys: one pass
 // instead of a probe per key), for when it is noted whole; then the rest.
+// A table noted whole that holds rows is compared with its defining
+// statement instead, and only the keys whose rows differ are made anew: a
+// code table edited or a schema upgraded changes few rows, and rewriting a
+// table with its indexes costs several times reading it.
 struct RefreshPart {
-    QString table;      // "dre_venda"; empty for the prelude and the end
-    QStringList byKeys; // statements
-    QStringList whole;  // statements
+    QString table;       // "dre_venda"; empty for the prelude and the end
+    QStringList byKeys;  // statements
+    QStringList whole;   // statements
+    QString key;         // the derived table's key column
+    QStringList columns; // its columns, as the defining statement fills them
+    QString select;      // the defining statement over every key
+    QStringList apply;   // the rows of the keys in dre_chave away, and made anew
 };
 
 QList<RefreshPart> refreshParts() {
@@ -541,6 +554,20 @@ QList<RefreshPart> refreshParts() {
             all.replace(QStringLiteral("FROM dre_chave k\n  CROSS JOIN "), QStringLiteral("FROM "));
             all.remove(byKey);
             part.whole = {QStringLiteral("DELETE FROM talmo_fin.") + part.table, all};
+            static const QRegularExpression rowsAway(
+                QStringLiteral("^DELETE FROM talmo_fin\\.dre_\\w+ WHERE (\\w+) IN \\(SELECT chave FROM dre_chave\\)$"));
+            static const QRegularExpression columnList(QStringLiteral("^INSERT INTO talmo_fin\\.dre_\\w+\\s*\\(([^)]*)\\)\\s*"));
+            const QRegularExpressionMatch away = rowsAway.match(part.byKeys.value(part.byKeys.size() - 2));
+            const QRegularExpressionMatch list = columnList.match(all);
+            if (!away.hasMatch() || !list.hasMatch())
+                throw Failure(QStringLiteral("derived tables: the refresh of %1 is not in its usual form").arg(part.table));
+            part.key = away.captured(1);
+            for (const QString& column : list.captured(1).split(u','))
+                part.columns << column.trimmed();
+            part.select = all.mid(list.capturedLength());
+            part.apply = part.byKeys.mid(part.byKeys.size() - 2);
+            if (!part.columns.contains(part.key))
+                throw Failure(QStringLiteral("derived tables: %1 does not hold its key %2").arg(part.table, part.key));
             parts.append(RefreshPart{});
         }
     }
@@ -568,20 +595,202 @@ QString postgresRefreshBody() {
             body += byKeys;
             continue;
         }
-        // A table made whole is analysed at once only when its size moved as
-        // much as autovacuum's own rule asks (an installation, a source
-        // emptied): remade with about the rows it had, its statistics still
-        // hold, and autovacuum sees the rewrite soon enough.
-        body += QStringLiteral("IF EXISTS (SELECT 1 FROM %1 WHERE fonte = '%2' AND chave IS NULL) THEN\n%3;\n%4;\n"
-                               "GET DIAGNOSTICS linhas = ROW_COUNT;\n"
+        // A table made whole is analysed at once only when its rows moved as
+        // much as autovacuum's own rule asks (filled at an installation, a
+        // source emptied, most keys mended): with about the rows it had, its
+        // statistics still hold, and autovacuum sees the change soon enough.
+        // Holding rows, the table is compared with its defining statement, and
+        // the keys whose rows differ in number or in any value are made anew;
+        // empty, it is filled.
+        const QString columns = part.columns.join(QStringLiteral(", "));
+        const QString changed =
+            QStringLiteral("DELETE FROM dre_chave;\n"
+                           "INSERT INTO dre_chave (chave)\nSELECT DISTINCT x.%1\n"
+                           "  FROM (SELECT %2, 1 AS dre_lado FROM talmo_fin.%3\n"
+                           "        UNION ALL\n"
+                           "        SELECT n.*, -1 FROM (%4) n) x\n"
+                           " GROUP BY %2\nHAVING sum(x.dre_lado) <> 0;\n"
+                           "ANALYZE dre_chave;\n%5;\nGET DIAGNOSTICS apagadas = ROW_COUNT;\n%6;\n"
+                           "GET DIAGNOSTICS linhas = ROW_COUNT;\nlinhas := linhas + apagadas;\n")
+                .arg(part.key, columns, part.table, copies(part.select), copies(part.apply.at(0)),
+                     copies(part.apply.at(1)));
+        body += QStringLiteral("IF EXISTS (SELECT 1 FROM %1 WHERE fonte = '%2' AND chave IS NULL) THEN\n"
                                "SELECT reltuples INTO antes FROM pg_class WHERE oid = 'talmo_fin.%2'::regclass;\n"
-                               "IF antes < 0 OR abs(linhas - antes) > 50 + 0.1 * antes THEN ANALYZE talmo_fin.%2; "
+                               "IF EXISTS (SELECT 1 FROM talmo_fin.%2) THEN\n%3"
+                               "ELSE\n%4;\n"
+                               "GET DIAGNOSTICS linhas = ROW_COUNT;\n"
+                               "linhas := abs(linhas - antes);\n"
+                               "END IF;\n"
+                               "IF antes < 0 OR linhas > 50 + 0.1 * antes THEN ANALYZE talmo_fin.%2; "
                                "END IF;\n"
                                "ELSE\n%5END IF;\n")
-                    .arg(noteCopy(QStringLiteral("talmo_fin.dre_pendente")), part.table, copies(part.whole.at(0)),
+                    .arg(noteCopy(QStringLiteral("talmo_fin.dre_pendente")), part.table, changed,
                          copies(part.whole.at(1)), byKeys);
     }
     return body;
+}
+
+// A column's affinity, by SQLite's rules on its declared type; only what
+// turns an integer into a real or back matters here.
+enum class Affinity { Real, Integer, Other };
+
+Affinity affinityOf(const QString& declared) {
+    const QString t = declared.toUpper();
+    if (t.contains(QLatin1String("INT")))
+        return Affinity::Integer;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("CLOB")) || t.contains(QLatin1String("TEXT"))
+        || t.isEmpty() || t.contains(QLatin1String("BLOB")))
+        return Affinity::Other;
+    if (t.contains(QLatin1String("REAL")) || t.contains(QLatin1String("FLOA")) || t.contains(QLatin1String("DOUB")))
+        return Affinity::Real;
+    return Affinity::Integer; // NUMERIC: a real with an integer's value is kept as that integer
+}
+
+// The current row as the table holds it (or would, once stored: a value about
+// to be stored takes its column's affinity first), in bytes: each value its
+// storage class and its exact content, so that two rows are equal exactly
+// when every stored value is (a real by its bits: -0 is not 0 here).
+void storedRow(sqlite3_stmt* st, const std::vector<Affinity>& affinity, bool convert, std::string& out) {
+    out.clear();
+    auto put = [&out](const void* data, size_t size) { out.append(static_cast<const char*>(data), size); };
+    for (int i = 0; i < int(affinity.size()); ++i) {
+        int type = sqlite3_column_type(st, i);
+        sqlite3_int64 integer = 0;
+        double real = 0;
+        if (type == SQLITE_INTEGER) {
+            integer = sqlite3_column_int64(st, i);
+            if (convert && affinity[size_t(i)] == Affinity::Real) {
+                type = SQLITE_FLOAT;
+                real = double(integer);
+            }
+        } else if (type == SQLITE_FLOAT) {
+            real = sqlite3_column_double(st, i);
+            if (convert && affinity[size_t(i)] == Affinity::Integer && real >= -9.0e15 && real <= 9.0e15
+                && double(sqlite3_int64(real)) == real) {
+                type = SQLITE_INTEGER;
+                integer = sqlite3_int64(real);
+            }
+        }
+        out.push_back(char(type));
+        switch (type) {
+        case SQLITE_INTEGER: put(&integer, sizeof integer); break;
+        case SQLITE_FLOAT: put(&real, sizeof real); break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void* data = type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_column_text(st, i))
+                                                   : sqlite3_column_blob(st, i);
+            const int size = sqlite3_column_bytes(st, i);
+            put(&size, sizeof size);
+            put(data, size_t(size));
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+// The keys whose rows in the derived table differ from those its defining
+// statement makes now (in number or in any stored value), into dre_chave:
+// both read in the order of the key and compared key by key, so that the
+// memory is one key's rows. Any doubt (a text where a number was) counts as
+// a difference, which only costs the rewrite of that key. False when a key
+// is not an integer, as the refresh never writes one: the table is then made
+// whole.
+bool sqliteChangedKeys(sqlite3* db, const RefreshPart& part) {
+    auto fail = [db](int rc) {
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
+    };
+    auto prepare = [&](const QString& sql) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray text = sql.toUtf8();
+        const int rc = sqlite3_prepare_v2(db, text.constData(), -1, &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            fail(rc);
+        }
+        return std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>(st, sqlite3_finalize);
+    };
+    QMap<QString, Affinity> declared;
+    {
+        auto info = prepare(QStringLiteral("PRAGMA talmo_fin.table_info(%1)").arg(part.table));
+        while (sqlite3_step(info.get()) == SQLITE_ROW)
+            declared[QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)))] =
+                affinityOf(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 2))));
+    }
+    std::vector<Affinity> affinity;
+    for (const QString& column : part.columns)
+        affinity.push_back(declared.value(column, Affinity::Other));
+    const int n = int(part.columns.size());
+    const int keyAt = int(part.columns.indexOf(part.key));
+    const QString order = QStringLiteral("\n ORDER BY %1").arg(keyAt + 1);
+    auto stored = prepare(QStringLiteral("SELECT %1 FROM talmo_fin.%2").arg(part.columns.join(QStringLiteral(", ")),
+                                                                             part.table)
+                          + order);
+    auto made = prepare(part.select + order);
+    if (sqlite3_column_count(made.get()) != n)
+        throw Failure(QStringLiteral("derived tables: the statement of %1 makes %2 columns for %3")
+                          .arg(part.table)
+                          .arg(sqlite3_column_count(made.get()))
+                          .arg(n));
+    runSqliteScript(db, "DELETE FROM dre_chave", QStringLiteral("atualizar_derivados"));
+    auto note = prepare(QStringLiteral("INSERT INTO dre_chave (chave) VALUES (?)"));
+
+    // Each side as a cursor over its rows, with the rows of the key at hand
+    // (their buffers kept from key to key).
+    struct Side {
+        sqlite3_stmt* st;
+        bool convert;
+        bool atEnd = false;
+        std::vector<std::string> rows;
+        size_t count = 0;
+    };
+    auto step = [&](Side& side) {
+        const int rc = sqlite3_step(side.st);
+        if (rc == SQLITE_DONE)
+            side.atEnd = true;
+        else if (rc != SQLITE_ROW)
+            fail(rc);
+    };
+    auto integerKey = [&](const Side& side) {
+        return side.atEnd || sqlite3_column_type(side.st, keyAt) == SQLITE_INTEGER;
+    };
+    auto keyOf = [&](const Side& side) { return sqlite3_column_int64(side.st, keyAt); };
+    auto rowsOf = [&](Side& side, sqlite3_int64 key) {
+        side.count = 0;
+        while (!side.atEnd && sqlite3_column_type(side.st, keyAt) == SQLITE_INTEGER && keyOf(side) == key) {
+            if (side.count == side.rows.size())
+                side.rows.emplace_back();
+            storedRow(side.st, affinity, side.convert, side.rows[side.count++]);
+            step(side);
+        }
+        std::sort(side.rows.begin(), side.rows.begin() + std::ptrdiff_t(side.count));
+    };
+    Side old{stored.get(), false, false, {}, 0};
+    Side now{made.get(), true, false, {}, 0};
+    step(old);
+    step(now);
+    while (!old.atEnd || !now.atEnd) {
+        if (!integerKey(old) || !integerKey(now))
+            return false;
+        sqlite3_int64 key = 0;
+        if (old.atEnd)
+            key = keyOf(now);
+        else if (now.atEnd)
+            key = keyOf(old);
+        else
+            key = std::min(keyOf(old), keyOf(now));
+        rowsOf(old, key);
+        rowsOf(now, key);
+        if (old.count != now.count
+            || !std::equal(old.rows.begin(), old.rows.begin() + std::ptrdiff_t(old.count), now.rows.begin())) {
+            sqlite3_bind_int64(note.get(), 1, key);
+            const int rc = sqlite3_step(note.get());
+            if (rc != SQLITE_DONE)
+                fail(rc);
+            sqlite3_reset(note.get());
+        }
+    }
+    return true;
 }
 
 // The same on SQLite, run statement by statement on the connection.
@@ -601,7 +810,19 @@ void runSqliteRefresh(sqlite3* db) {
                 throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
             whole = rc == SQLITE_ROW;
         }
-        const QStringList& statements = whole ? part.whole : part.byKeys;
+        QStringList statements = whole ? part.whole : part.byKeys;
+        if (whole) {
+            const QByteArray any = "SELECT 1 FROM talmo_fin." + part.table.toUtf8() + " LIMIT 1";
+            sqlite3_stmt* statement = nullptr;
+            int rc = sqlite3_prepare_v2(db, any.constData(), -1, &statement, nullptr);
+            if (rc == SQLITE_OK)
+                rc = sqlite3_step(statement);
+            sqlite3_finalize(statement);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
+            if (rc == SQLITE_ROW && sqliteChangedKeys(db, part))
+                statements = part.apply;
+        }
         runSqliteScript(db, (statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8(),
                         QStringLiteral("atualizar_derivados"));
     }
@@ -1020,7 +1241,7 @@ void installDerivedTriggers(QSqlDatabase& db, data::Engine engine) {
     sql += QStringLiteral("CREATE OR REPLACE FUNCTION talmo.atualizar_derivados() RETURNS integer\n"
                           "LANGUAGE plpgsql SECURITY DEFINER\n"
                           "SET search_path = talmo, pg_catalog, pg_temp SET client_min_messages = warning AS $dre$\n"
-                          "DECLARE linhas bigint; antes real;\n"
+                          "DECLARE linhas bigint; apagadas bigint; antes real;\n"
                           "BEGIN\n"
                           "IF %1 THEN RETURN 0; END IF;\n"
                           "%2"
@@ -1119,6 +1340,9 @@ QList<DerivedDifference> checkDerived(QSqlDatabase& db, const QDate& from, const
     for (const QString& table : tables) {
         const QString name = table.section(u'.', 1);
         detail::run(db, QStringLiteral("CREATE TEMP TABLE guardado_%1 AS SELECT * FROM %2").arg(name, table));
+        // Emptied, so that the recomputation fills it from the tables alone
+        // rather than mend what differs (the refresh's way with a full table).
+        detail::run(db, QStringLiteral("DELETE FROM %1").arg(table));
         detail::run(db, QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES (?, NULL)"), {name});
     }
     detail::run(db, QStringLiteral("select atualizar_derivados() from talmo.dual"));
@@ -1139,12 +1363,20 @@ QList<DerivedDifference> checkDerived(QSqlDatabase& db, const QDate& from, const
                 }
         }
         const QVariantList twice = where.isEmpty() ? QVariantList{} : bounds + bounds;
+        // Rows with how many times each is there: a row held twice doubles a figure.
+        QStringList names;
+        const QSqlRecord record = detail::run(db, QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).record();
+        for (int i = 0; i < record.count(); ++i)
+            names << record.fieldName(i);
+        const QString columns = names.join(QStringLiteral(", "));
+        auto counted = [&](const QString& from) {
+            return QStringLiteral("SELECT %1, COUNT(*) AS vezes FROM %2%3 GROUP BY %1").arg(columns, from, where);
+        };
+        const QString saved = QStringLiteral("guardado_") + name;
         DerivedDifference d;
         d.table = table;
-        d.missing = rows(
-            db, QStringLiteral("SELECT * FROM %1%2 EXCEPT SELECT * FROM guardado_%3%2").arg(table, where, name), twice);
-        d.extra = rows(
-            db, QStringLiteral("SELECT * FROM guardado_%3%2 EXCEPT SELECT * FROM %1%2").arg(table, where, name), twice);
+        d.missing = rows(db, counted(table) + QStringLiteral(" EXCEPT ") + counted(saved), twice);
+        d.extra = rows(db, counted(saved) + QStringLiteral(" EXCEPT ") + counted(table), twice);
         if (!d.missing.isEmpty() || !d.extra.isEmpty())
             out << d;
     }

@@ -389,6 +389,94 @@ TEST_P(DerivedPaths, AnUpdateIsNotedWhenItChangesAColumnTheDerivedRowsRead) {
     EXPECT_TRUE(server::checkDerived(sql).isEmpty());
 }
 
+// A derived table noted whole while it holds rows is compared with what its
+// statement makes now, and the keys whose rows differ are made anew, however
+// small the difference: a value, a row held twice, a row missing or left
+// over, a NULL, a letter's case, two values swapped between a key's rows
+// (same sums per column). An untouched table is not rewritten.
+TEST_P(DerivedPaths, ATableNotedWholeIsMendedWhereverItDiffers) {
+    QSqlDatabase sql = db().sql();
+    demo::populate(sql, demo::Options{});
+    server::refreshDerived(sql);
+    ASSERT_TRUE(server::checkDerived(sql).isEmpty());
+    const bool pg = db().isPostgres();
+    // Rows written from here on: those of a later transaction (PostgreSQL), the
+    // connection's count of rows changed (SQLite; a few are the notes' own).
+    auto mark = [&](const QString&) {
+        return scalar(db(), pg ? QStringLiteral("SELECT txid_current()") : QStringLiteral("SELECT total_changes()"))
+            .toLongLong();
+    };
+    auto writtenSince = [&](const QString& table, qlonglong since) {
+        return pg ? scalar(db(), QStringLiteral("SELECT COUNT(*) FROM talmo_fin.%1 WHERE xmin::text::bigint > %2")
+                                     .arg(table)
+                                     .arg(since))
+                        .toLongLong()
+                  : mark(table) - since;
+    };
+    // A key of dre_venda with two rows of different amounts.
+    const QString twoRows = QStringLiteral(
+        "(SELECT MIN(sequencial_titulo_receber) FROM (SELECT sequencial_titulo_receber FROM talmo_fin.dre_venda "
+        "GROUP BY sequencial_titulo_receber HAVING COUNT(*) = 2 AND MIN(total_item) < MAX(total_item)) x)");
+    const QString key = scalar(db(), QStringLiteral("SELECT ") + twoRows);
+    ASSERT_FALSE(key.isEmpty());
+    struct Case {
+        const char* what;
+        const char* table;
+        QString tamper;
+    } cases[] = {
+        {"a value", "dre_venda",
+         QStringLiteral("UPDATE talmo_fin.dre_venda SET valor_titulo = valor_titulo + 0.01 WHERE "
+                        "sequencial_titulo_receber = (SELECT MIN(sequencial_titulo_receber) FROM talmo_fin.dre_venda)")},
+        {"a row held twice", "dre_compra",
+         QStringLiteral("INSERT INTO talmo_fin.dre_compra SELECT * FROM talmo_fin.dre_compra WHERE "
+                        "id_custo_titulo_pagar = (SELECT MIN(id_custo_titulo_pagar) FROM talmo_fin.dre_compra)")},
+        {"a row missing", "dre_venda",
+         QStringLiteral("DELETE FROM talmo_fin.dre_venda WHERE sequencial_titulo_receber = %1 AND id_item_nota = "
+                        "(SELECT MIN(id_item_nota) FROM talmo_fin.dre_venda WHERE sequencial_titulo_receber = %1)")
+             .arg(key)},
+        {"a row of no source", "dre_recebimento",
+         QStringLiteral("INSERT INTO talmo_fin.dre_recebimento (codigo_empresa, data, id_recebimento_titulo, "
+                        "descontos, acrescimos) VALUES (1, '2025-03-01 00:00:00', 987654321, 0, 0)")},
+        {"a NULL", "dre_venda",
+         QStringLiteral("UPDATE talmo_fin.dre_venda SET nome_grupo = NULL WHERE sequencial_titulo_receber = (SELECT "
+                        "MIN(sequencial_titulo_receber) FROM talmo_fin.dre_venda WHERE nome_grupo IS NOT NULL)")},
+        {"a letter's case", "dre_despesa_movimento",
+         QStringLiteral("UPDATE talmo_fin.dre_despesa_movimento SET conta_descricao = LOWER(conta_descricao) WHERE "
+                        "sequencial_movimento_bancario = (SELECT MIN(sequencial_movimento_bancario) FROM "
+                        "talmo_fin.dre_despesa_movimento WHERE conta_descricao <> LOWER(conta_descricao))")},
+        {"two values swapped", "dre_venda",
+         QStringLiteral("UPDATE talmo_fin.dre_venda SET total_item = (SELECT MIN(total_item) + MAX(total_item) FROM "
+                        "talmo_fin.dre_venda WHERE sequencial_titulo_receber = %1) - total_item WHERE "
+                        "sequencial_titulo_receber = %1")
+             .arg(key)},
+        {"nothing", "dre_custo_entrada", QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString table = QString::fromLatin1(c.table);
+        if (!c.tamper.isEmpty()) {
+            QSqlQuery q(sql);
+            ASSERT_TRUE(q.exec(c.tamper)) << q.lastError().text().toStdString();
+            ASSERT_GE(q.numRowsAffected(), 1);
+            const QList<server::DerivedDifference> seen = server::checkDerived(sql);
+            ASSERT_EQ(seen.size(), 1) << "the check sees the difference";
+            EXPECT_EQ(seen.first().table, QStringLiteral("talmo_fin.") + table);
+        }
+        const qlonglong since = mark(table);
+        db().exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('%1', NULL)").arg(table));
+        server::refreshDerived(sql);
+        const qlonglong written = writtenSince(table, since);
+        EXPECT_TRUE(server::checkDerived(sql).isEmpty());
+        const qlonglong rows = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM talmo_fin.%1").arg(table)).toLongLong();
+        if (c.tamper.isEmpty()) {
+            EXPECT_LE(written, pg ? 0 : 5);
+        } else if (QLatin1String(c.what) != QLatin1String("a row of no source")) {
+            EXPECT_GE(written, 1);
+        }
+        EXPECT_LT(written * 20, rows) << "only the keys that differ are made anew";
+    }
+}
+
 // The refresh and the triggers are made from the defining statements alone; a
 // statement that reads a table whose changes could not reach its keys is
 // refused, naming it.
