@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -104,6 +105,7 @@ struct Result {
     double updatesWith = 0;   // 10,000 single-row updates, with the triggers, ms
     double updatesWithout = 0;
     double longestWait = 0;   // a writer's longest statement while a day's changes are applied, ms
+    double longestAlone = 0;  // the same writer's longest statement alone just before, ms
 };
 
 // Opens the statements as a run does, timing each.
@@ -256,29 +258,46 @@ void timeWriters(QSqlDatabase db, bool sqlite, Result& r) {
     r.updatesWithout = median(updatesWithout);
 }
 
-// A writer on its own connection keeps committing single-row changes while
-// the main connection applies a day's changes: its longest statement.
-double longestWriterWait(const QString& url, income::IncomeFigures& figures, QSqlDatabase db) {
+// A writer on its own connection keeps committing single-row changes, first
+// alone for a second, then while the main connection applies a day's changes:
+// its longest statement in each phase. Alone it shows what the writer meets
+// without any refresh (a commit waiting for the disk to take what the work
+// before wrote), the floor under the wait the refresh causes.
+struct WriterWait {
+    double alone = 0;
+    double during = 0;
+};
+
+WriterWait longestWriterWait(const QString& url, income::IncomeFigures& figures, QSqlDatabase db) {
     aDaysChanges(db);
     std::atomic<bool> stop{false};
     std::atomic<bool> ready{false};
-    double longest = 0;
+    std::atomic<bool> refreshing{false};
+    WriterWait longest;
     QString writerError; // a writer that failed: its wait says nothing
     std::thread writer([&] {
         try {
             QSqlDatabase own = server::openUrl(url, QStringLiteral("bench_writer"));
             QSqlQuery q(own);
             QElapsedTimer t;
+            const QString write = QStringLiteral(
+                "UPDATE talmo_fin.movimento_bancario SET valor = valor WHERE sequencial_movimento_bancario = (SELECT "
+                "MIN(sequencial_movimento_bancario) FROM talmo_fin.movimento_bancario)");
+            // Its first write reads the schema and compiles the triggers: the
+            // writer's own start, not a wait.
+            if (!q.exec(write))
+                writerError = q.lastError().text();
             ready = true;
-            while (!stop) {
+            while (!stop && writerError.isEmpty()) {
                 t.start();
-                if (!q.exec(QStringLiteral("UPDATE talmo_fin.movimento_bancario SET valor = valor WHERE "
-                                           "sequencial_movimento_bancario = (SELECT MIN(sequencial_movimento_bancario) "
-                                           "FROM talmo_fin.movimento_bancario)"))) {
+                if (!q.exec(write)) {
                     writerError = q.lastError().text();
                     break;
                 }
-                longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+                const double ms = double(t.nsecsElapsed()) / 1e6;
+                // A statement that ends once the refresh has begun may have waited on it.
+                double& phase = refreshing ? longest.during : longest.alone;
+                phase = std::max(phase, ms);
             }
             q.finish();
             own.close();
@@ -290,6 +309,8 @@ double longestWriterWait(const QString& url, income::IncomeFigures& figures, QSq
     });
     while (!ready)
         std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    refreshing = true;
     // The writer is stopped whatever the refresh does, so that a failure of
     // either is reported rather than ending the program.
     try {
@@ -409,7 +430,9 @@ Result measure(const QString& engine, const QString& url) {
         r.fill = double(t.nsecsElapsed()) / 1e6;
     }
     timeWriters(connection->database(), engine == QLatin1String("sqlite"), r);
-    r.longestWait = longestWriterWait(url, figures, connection->database());
+    const WriterWait wait = longestWriterWait(url, figures, connection->database());
+    r.longestWait = wait.during;
+    r.longestAlone = wait.alone;
     database.close();
     return r;
 }
@@ -531,6 +554,7 @@ int main(int argc, char** argv) {
     line("100k rows with/without", [](const Result& r) { return r.bulkWith / r.bulkWithout; }, "%14.2f");
     line("10k updates with/without", [](const Result& r) { return r.updatesWith / r.updatesWithout; }, "%14.2f");
     line("writer longest wait (ms)", [](const Result& r) { return r.longestWait; }, "%14.1f");
+    line("writer longest alone (ms)", [](const Result& r) { return r.longestAlone; }, "%14.1f");
     std::printf("\n");
     return 0;
 }

@@ -28,7 +28,7 @@ namespace talmo::server {
 
 namespace {
 
-enum Statement { SaldoQuantidade, SaldoEstoque, CustoMedio, FatorConversao, StatementCount };
+enum Statement { SaldoQuantidade, SaldoEstoque, CustoMedio, FatorConversao, UltimoMovimento, StatementCount };
 
 const char* const kSql[StatementCount] = {
     // ppl_saldo_estoque_atual(empresa, almoxarifado, material, data): the
@@ -54,6 +54,11 @@ const char* const kSql[StatementCount] = {
     "   AND n.codigo_empresa = ?3 AND n.situacao = 'F' AND n.data_entrada <= ?2",
     // quantidade_convertida(material, quantidade, unidade)
     "SELECT fator FROM talmo_mat.conversao_unidade WHERE codigo_material = ?1 AND unidade = ?2",
+    // dre_saldo_estoque(empresa, almoxarifado, material, data): the last
+    // movement up to the day, whatever its company
+    "SELECT codigo_empresa, saldo_quantidade, saldo_estoque FROM talmo_mat.movimento_estoque"
+    " WHERE codigo_material = ?3 AND codigo_almoxarifado = ?2 AND data <= ?4"
+    " ORDER BY data DESC, sequencial_movimento_estoque DESC LIMIT 1",
 };
 
 // The prepared statements of one connection.
@@ -177,6 +182,9 @@ struct Value {
     bool null = true;
     double number = 0;
     bool row = true;
+    // a second result column, for the table functions that have one
+    bool secondNull = true;
+    double second = 0;
 };
 
 // estoque_atual_almoxarifado(material, almoxarifado, data)
@@ -272,6 +280,50 @@ bool computeSaldo(Cache* cache, sqlite3_value** argv, Value* out, std::string* e
     return true;
 }
 
+// dre_saldo_estoque(empresa, almoxarifado, material, data): the quantity of
+// ppl_saldo_estoque_atual (null without a movement of the company) and the
+// balance of estoque_atual_almoxarifado (0 without movements) in one probe
+// when the last movement is the company's, which it nearly always is; else
+// the company's own last movement is looked up as ppl_saldo_estoque_atual
+// does.
+bool computeSaldoEstoque(Cache* cache, sqlite3_value** argv, Value* out, std::string* error) {
+    sqlite3_stmt* s = statement(cache, UltimoMovimento, error);
+    if (!s)
+        return false;
+    for (int i = 1; i < 4; ++i)
+        sqlite3_bind_value(s, i + 1, argv[i]);
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = sqlite3_errmsg(cache->db);
+        sqlite3_reset(s);
+        return false;
+    }
+    out->row = true;
+    out->secondNull = false;
+    out->second = rc == SQLITE_ROW && sqlite3_column_type(s, 2) != SQLITE_NULL ? sqlite3_column_double(s, 2) : 0.0;
+    // The company compared as numbers, as "codigo_empresa = ?" compares an
+    // integer column with a number; anything else goes the long way.
+    const int company = sqlite3_value_numeric_type(argv[0]);
+    const bool same = rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_INTEGER
+                      && (company == SQLITE_INTEGER || company == SQLITE_FLOAT)
+                      && double(sqlite3_column_int64(s, 0)) == sqlite3_value_double(argv[0]);
+    if (rc == SQLITE_DONE) {
+        out->null = true; // no movement at all: none of the company either
+    } else if (same) {
+        out->null = sqlite3_column_type(s, 1) == SQLITE_NULL;
+        out->number = sqlite3_column_double(s, 1);
+    } else {
+        sqlite3_reset(s);
+        Value quantity;
+        if (!computeSaldo(cache, argv, &quantity, error))
+            return false;
+        out->null = quantity.null;
+        out->number = quantity.number;
+    }
+    sqlite3_reset(s);
+    return true;
+}
+
 // --- table functions of at most one row --------------------------------------
 //
 // "FROM ..., estoque_atual_almoxarifado(m, a, d) e" with e.valor: the form
@@ -286,6 +338,7 @@ struct TableFunction {
     Compute compute = nullptr;
     int arguments = 0;
     const char* declaration = nullptr;
+    int results = 1; // columns before the arguments
 };
 
 struct FunctionTable {
@@ -325,24 +378,26 @@ int functionDisconnect(sqlite3_vtab* vtab) {
 
 // Every argument must be given: a plan without one of them is refused.
 int functionBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
-    const int arguments = reinterpret_cast<FunctionTable*>(vtab)->function->arguments;
-    int seen[kMaxArguments + 1] = {-1, -1, -1, -1, -1};
+    const TableFunction* function = reinterpret_cast<FunctionTable*>(vtab)->function;
+    const int arguments = function->arguments;
+    const int first = function->results; // the first argument's column
+    int seen[kMaxArguments] = {-1, -1, -1, -1};
     bool unusable = false;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto& c = info->aConstraint[i];
-        if (c.iColumn < 1 || c.iColumn > arguments || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+        if (c.iColumn < first || c.iColumn >= first + arguments || c.op != SQLITE_INDEX_CONSTRAINT_EQ)
             continue;
         if (!c.usable) {
             unusable = true;
             continue;
         }
-        seen[c.iColumn] = i;
+        seen[c.iColumn - first] = i;
     }
-    for (int col = 1; col <= arguments; ++col) {
-        if (seen[col] < 0)
+    for (int a = 0; a < arguments; ++a) {
+        if (seen[a] < 0)
             return unusable ? SQLITE_CONSTRAINT : SQLITE_ERROR;
-        info->aConstraintUsage[seen[col]].argvIndex = col;
-        info->aConstraintUsage[seen[col]].omit = 1;
+        info->aConstraintUsage[seen[a]].argvIndex = a + 1;
+        info->aConstraintUsage[seen[a]].omit = 1;
     }
     info->estimatedCost = 10;
     info->estimatedRows = 1;
@@ -392,13 +447,15 @@ int functionEof(sqlite3_vtab_cursor* base) { return reinterpret_cast<FunctionCur
 
 int functionColumn(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) {
     auto* cursor = reinterpret_cast<FunctionCursor*>(base);
-    if (column == 0) {
-        if (cursor->value.null)
+    const int results = reinterpret_cast<FunctionTable*>(base->pVtab)->function->results;
+    if (column == 0 || (column == 1 && results == 2)) {
+        const bool null = column == 0 ? cursor->value.null : cursor->value.secondNull;
+        if (null)
             sqlite3_result_null(ctx);
         else
-            sqlite3_result_double(ctx, cursor->value.number);
+            sqlite3_result_double(ctx, column == 0 ? cursor->value.number : cursor->value.second);
     } else {
-        sqlite3_result_value(ctx, cursor->args[size_t(column - 1)]);
+        sqlite3_result_value(ctx, cursor->args[size_t(column - results)]);
     }
     return SQLITE_OK;
 }
@@ -481,8 +538,11 @@ void registerReportFunctions(sqlite3* db) {
          "CREATE TABLE x(quantidade, empresa HIDDEN, almoxarifado HIDDEN, material HIDDEN, data HIDDEN)"},
         {cache, computeEstoque, 3, "CREATE TABLE x(valor, a1 HIDDEN, a2 HIDDEN, a3 HIDDEN)"},
         {cache, computeCustoMedio, 3, "CREATE TABLE x(valor, a1 HIDDEN, a2 HIDDEN, a3 HIDDEN)"},
+        {cache, computeSaldoEstoque, 4,
+         "CREATE TABLE x(quantidade, valor, empresa HIDDEN, almoxarifado HIDDEN, material HIDDEN, data HIDDEN)", 2},
     };
-    const char* const tableNames[] = {"ppl_saldo_estoque_atual", "estoque_atual_almoxarifado", "custo_medio"};
+    const char* const tableNames[] = {"ppl_saldo_estoque_atual", "estoque_atual_almoxarifado", "custo_medio",
+                                      "dre_saldo_estoque"};
     for (size_t i = 0; i < std::size(tables); ++i) {
         {
             std::lock_guard lock(cachesMutex);

@@ -69,6 +69,48 @@ TEST_P(Functions, StockBalancesAtTheEndOfADay) {
     }
 }
 
+// The one-probe balance gives what the two functions give apart, also when
+// the warehouse's last movement is another company's (then the company's own
+// last one holds its quantity) and when a company comes as a real.
+TEST_P(Functions, OneProbeGivesTheQuantityAndTheBalanceOfTheTwoFunctions) {
+    db().exec(QString::fromUtf8(kMovimentos));
+    db().exec(QStringLiteral("INSERT INTO talmo_mat.movimento_estoque VALUES (4, 2, 4, 100, '2025-09-01 00:00:00', 1, "
+                             "4, 13, 62)"));
+    // A real comes only to SQLite, whose columns take any type; PostgreSQL's are integers.
+    QList<const char*> companies = {"1", "2", "3"};
+    if (!db().isPostgres())
+        companies << "1.0";
+    const char* const days[] = {"2024-12-09", "2024-12-10", "2025-06-01", "2025-08-31", "2025-09-01", "2025-12-31"};
+    for (const char* company : companies)
+        for (const char* warehouse : {"4", "8"})
+            for (const char* day : days) {
+                const QString args = QStringLiteral("%1, %2, 100, somar_dias('%3 00:00:00', 0)")
+                                         .arg(QLatin1String(company), QLatin1String(warehouse), QLatin1String(day));
+                SCOPED_TRACE(args.toStdString());
+                const QVariant quantity = scalar(db(), QStringLiteral("(SELECT e.quantidade FROM dre_saldo_estoque(%1) e)").arg(args));
+                const QVariant expectedQuantity =
+                    scalar(db(), QStringLiteral("(SELECT p.quantidade FROM ppl_saldo_estoque_atual(%1) p)").arg(args));
+                EXPECT_EQ(quantity.isNull(), expectedQuantity.isNull());
+                EXPECT_DOUBLE_EQ(quantity.toDouble(), expectedQuantity.toDouble());
+                const QVariant balance = scalar(db(), QStringLiteral("(SELECT e.valor FROM dre_saldo_estoque(%1) e)").arg(args));
+                const QVariant expectedBalance = scalar(
+                    db(), QStringLiteral("estoque_atual_almoxarifado(100, %1, somar_dias('%2 00:00:00', 0))")
+                              .arg(QLatin1String(warehouse), QLatin1String(day)));
+                EXPECT_FALSE(balance.isNull());
+                EXPECT_DOUBLE_EQ(balance.toDouble(), expectedBalance.toDouble());
+                EXPECT_EQ(scalar(db(), QStringLiteral("(SELECT COUNT(*) FROM dre_saldo_estoque(%1) e)").arg(args)).toInt(), 1);
+            }
+    // The cases that take each way: the company's own movement last, another's, none.
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("(SELECT e.quantidade FROM dre_saldo_estoque(1, 4, 100, "
+                                                 "'2025-08-31 00:00:00') e)")).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("(SELECT e.quantidade FROM dre_saldo_estoque(1, 4, 100, "
+                                                 "'2025-12-31 00:00:00') e)")).toDouble(), 12);
+    EXPECT_DOUBLE_EQ(scalar(db(), QStringLiteral("(SELECT e.valor FROM dre_saldo_estoque(1, 4, 100, "
+                                                 "'2025-12-31 00:00:00') e)")).toDouble(), 62);
+    EXPECT_TRUE(scalar(db(), QStringLiteral("(SELECT e.quantidade FROM dre_saldo_estoque(1, 8, 100, "
+                                            "'2025-12-31 00:00:00') e)")).isNull());
+}
+
 TEST_P(Functions, AverageCostAndConversionToTheStockUnit) {
     db().exec(QString::fromUtf8(kMovimentos));
     const struct {

@@ -48,6 +48,36 @@ RETURNS TABLE (valor numeric) LANGUAGE sql STABLE PARALLEL SAFE ROWS 1 AS $$
                       LIMIT 1), 0)
 $$;
 
+-- Both of the above for one material in one warehouse at the end of a day, in
+-- one probe when the last movement is the company's (nearly always): the
+-- quantity of ppl_saldo_estoque_atual (null without a movement of the
+-- company) and the balance of estoque_atual_almoxarifado (0 without
+-- movements). Otherwise the company's own last movement is looked up.
+CREATE OR REPLACE FUNCTION talmo_mat.dre_saldo_estoque(
+    p_empresa integer, p_almoxarifado integer, p_material integer, p_data timestamp)
+RETURNS TABLE (quantidade numeric, valor numeric) LANGUAGE sql STABLE PARALLEL SAFE ROWS 1 AS $$
+    SELECT CASE WHEN u.achou IS NULL THEN NULL
+                WHEN u.codigo_empresa = p_empresa THEN u.saldo_quantidade
+                ELSE (SELECT me.saldo_quantidade
+                        FROM talmo_mat.movimento_estoque me
+                       WHERE me.codigo_material = p_material
+                         AND me.codigo_almoxarifado = p_almoxarifado
+                         AND me.data <= p_data
+                         AND me.codigo_empresa = p_empresa
+                       ORDER BY me.data DESC, me.sequencial_movimento_estoque DESC
+                       LIMIT 1)
+           END,
+           coalesce(u.saldo_estoque, 0)
+      FROM (SELECT 1) um
+      LEFT JOIN LATERAL (SELECT 1 AS achou, me.codigo_empresa, me.saldo_quantidade, me.saldo_estoque
+                           FROM talmo_mat.movimento_estoque me
+                          WHERE me.codigo_material = p_material
+                            AND me.codigo_almoxarifado = p_almoxarifado
+                            AND me.data <= p_data
+                          ORDER BY me.data DESC, me.sequencial_movimento_estoque DESC
+                          LIMIT 1) u ON true
+$$;
+
 -- A quantity in an entry unit converted into the material's stock unit; a
 -- unit without a conversion row is the stock unit itself.
 CREATE OR REPLACE FUNCTION talmo_mat.quantidade_convertida(

@@ -47,20 +47,19 @@ saldo AS MATERIALIZED (
          p.codigo_grupo,
          p.nome_grupo,
          p.codigo_material,
-         (SELECT s.quantidade
-            FROM ppl_saldo_estoque_atual(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
-                                         somar_dias(:data_inicial, -1)) s) AS quantidade_inicial,
+         e0.quantidade AS quantidade_inicial,
          e0.valor AS peso_inicial,
          c.custo_inicial,
-         (SELECT s.quantidade
-            FROM ppl_saldo_estoque_atual(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
-                                         somar_dias(:data_final, 0)) s) AS quantidade_final,
+         e1.quantidade AS quantidade_final,
          e1.valor AS peso_final,
          c.custo_final
     FROM pares p
     JOIN custos c ON c.codigo_material = p.codigo_material AND c.codigo_empresa = p.codigo_empresa
-   CROSS JOIN estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_inicial, -1)) e0
-   CROSS JOIN estoque_atual_almoxarifado(p.codigo_material, p.codigo_almoxarifado, somar_dias(:data_final, 0)) e1
+   /* ppl_saldo_estoque_atual's quantity and estoque_atual_almoxarifado's balance in one probe */
+   CROSS JOIN dre_saldo_estoque(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
+                                somar_dias(:data_inicial, -1)) e0
+   CROSS JOIN dre_saldo_estoque(p.codigo_empresa, p.codigo_almoxarifado, p.codigo_material,
+                                somar_dias(:data_final, 0)) e1
 )
 SELECT r.codigo_familia AS CODIGO_FAMILIA,
        r.codigo_grupo AS CODIGO_GRUPO,
