@@ -3,8 +3,15 @@
 #include "connection.h"
 #include "dialect.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace talmo::data {
 
@@ -18,10 +25,103 @@ DatabaseError transactionError(const QSqlDatabase& db, const QString& statement,
     return DatabaseError(fallback, error.code(), statement);
 }
 
+// ---- SQLite: a stale page cache let go before a lock is taken ---------------
+//
+// In a file with a rollback journal, a connection that takes its read lock
+// after another one committed finds the file changed and drops its whole page
+// cache while holding that lock; a report's cache is hundreds of megabytes,
+// and a writer wanting to commit waits the while (about 0.1 s at four times
+// the demo year). The file's change counter (header bytes 24 to 27, read
+// without a lock) tells beforehand: when it moved since this connection last
+// ended a transaction, the file's cache is emptied first, which needs no lock.
+// A commit in between is no worse than before: the cache is then dropped
+// under the lock, as always. WAL files keep their counter, so nothing happens.
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    if (engineOf(db) != Engine::SQLite || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// The attached files by schema name, and their change counters as read now.
+std::map<std::string, unsigned> changeCounters(sqlite3* db) {
+    std::map<std::string, unsigned> out;
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &list, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(list);
+        return out;
+    }
+    while (sqlite3_step(list) == SQLITE_ROW) {
+        const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list, 1));
+        const auto* file = reinterpret_cast<const char*>(sqlite3_column_text(list, 2));
+        if (!name || !file || !*file || std::string(name) == "temp")
+            continue;
+        sqlite3_file* handle = nullptr;
+        if (sqlite3_file_control(db, name, SQLITE_FCNTL_FILE_POINTER, &handle) != SQLITE_OK || !handle
+            || !handle->pMethods)
+            continue;
+        unsigned char bytes[4] = {};
+        if (handle->pMethods->xRead(handle, bytes, 4, 24) != SQLITE_OK)
+            continue; // an empty file, or one that cannot be read: its lock will say
+        out[name] = unsigned(bytes[0]) << 24 | unsigned(bytes[1]) << 16 | unsigned(bytes[2]) << 8 | bytes[3];
+    }
+    sqlite3_finalize(list);
+    return out;
+}
+
+std::mutex countersMutex;
+std::map<sqlite3*, std::map<std::string, unsigned>> lastSeen; // per connection, at its last transaction's end
+
+void runPragma(sqlite3* db, const std::string& sql) {
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+void releaseStaleCaches(sqlite3* db) {
+    std::map<std::string, unsigned> before;
+    {
+        std::lock_guard lock(countersMutex);
+        const auto it = lastSeen.find(db);
+        if (it == lastSeen.end())
+            return;
+        before = it->second;
+    }
+    for (const auto& [schema, counter] : changeCounters(db)) {
+        const auto seen = before.find(schema);
+        if (seen == before.end() || seen->second == counter)
+            continue;
+        // The cache size as set, read without touching the file; emptied, then set back.
+        const std::string quoted = "\"" + schema + "\"";
+        sqlite3_stmt* get = nullptr;
+        int size = 0;
+        const std::string read = "PRAGMA " + quoted + ".cache_size";
+        if (sqlite3_prepare_v2(db, read.c_str(), -1, &get, nullptr) == SQLITE_OK && sqlite3_step(get) == SQLITE_ROW)
+            size = sqlite3_column_int(get, 0);
+        sqlite3_finalize(get);
+        if (size == 0)
+            continue;
+        runPragma(db, "PRAGMA " + quoted + ".cache_size = 0");
+        runPragma(db, "PRAGMA " + quoted + ".cache_size = " + std::to_string(size));
+    }
+}
+
+void rememberCounters(const QSqlDatabase& db) {
+    sqlite3* handle = sqliteHandle(db);
+    if (!handle)
+        return;
+    auto counters = changeCounters(handle);
+    std::lock_guard lock(countersMutex);
+    lastSeen[handle] = std::move(counters);
+}
+
 } // namespace
 
 Transaction::Transaction(const QSqlDatabase& db, TransactionKind kind) : db_(db) {
     Connection::finishPendingReads(db_.connectionName());
+    if (sqlite3* handle = sqliteHandle(db_))
+        releaseStaleCaches(handle);
     const QString begin = beginStatement(engineOf(db_), kind);
     if (begin.isEmpty()) {
         if (!db_.transaction())
@@ -75,6 +175,7 @@ Transaction::~Transaction() {
     } catch (...) { // NOLINT(bugprone-empty-catch): a destructor rolls back whatever happens
     }
     db_.rollback();
+    rememberCounters(db_);
 }
 
 void Transaction::commit() {
@@ -82,6 +183,7 @@ void Transaction::commit() {
     if (!db_.commit())
         throw transactionError(db_, QStringLiteral("commit"), QStringLiteral("Não foi possível gravar a transação"));
     committed_ = true;
+    rememberCounters(db_);
 }
 
 } // namespace talmo::data

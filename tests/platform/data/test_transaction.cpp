@@ -4,7 +4,11 @@
 #include "data/transaction.h"
 #include "test_databases.h"
 
+#include <QSqlDriver>
+#include <QSqlQuery>
+
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace talmo::data;
 using talmo::test::ScratchDatabase;
@@ -89,6 +93,46 @@ TEST_P(TransactionTest, TheEngineComesFromTheDriver) {
     EXPECT_THROW(engineOf(other), talmo::DatabaseError);
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("engine_of_other"));
+}
+
+// SQLite: another connection's commit makes this connection's page cache of
+// that file stale. A transaction lets it go before taking any lock (a writer
+// would otherwise wait while it is dropped under the read lock), and keeps it
+// when nothing was written.
+TEST_P(TransactionTest, AStaleSqliteCacheIsLetGoBeforeAnyLock) {
+    if (connection->engine() != Engine::SQLite)
+        GTEST_SKIP() << "a page cache of the connection's own is SQLite's";
+    connection->exec(QStringLiteral("pragma cache_size = -65536"));
+    connection->exec(QStringLiteral("create table big (id integer primary key, pad text)"));
+    connection->exec(QStringLiteral("insert into big select value, printf('%0200d', value) from "
+                                    "(with recursive r(value) as (select 1 union all select value + 1 from r "
+                                    "where value < 20000) select value from r)"));
+    sqlite3* handle = *static_cast<sqlite3* const*>(connection->database().driver()->handle().constData());
+    auto cacheUsed = [&] {
+        int used = 0, highest = 0;
+        sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0);
+        return used;
+    };
+    auto readAll = [&] {
+        Transaction read(connection->database(), TransactionKind::Snapshot);
+        connection->exec(QStringLiteral("select sum(length(pad)) from big"));
+        read.commit();
+    };
+    auto other = Connection::open(scratch->url(), {}, {}, QStringLiteral("other_writer"));
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written by another connection" : "nothing written");
+        readAll();
+        const int warm = cacheUsed();
+        ASSERT_GT(warm, 2 * 1024 * 1024);
+        if (written)
+            other->exec(QStringLiteral("insert into parent (id) values (%1)").arg(rows("parent") + 1));
+        Transaction next(connection->database()); // deferred: takes no lock by itself
+        if (written)
+            EXPECT_LT(cacheUsed(), warm / 4);
+        else
+            EXPECT_GE(cacheUsed(), warm);
+        next.commit();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::ValuesIn(talmo::test::engines()),
