@@ -36,6 +36,10 @@ DatabaseError transactionError(const QSqlDatabase& db, const QString& statement,
 // ended a transaction, the file's cache is emptied first, which needs no lock.
 // A commit in between is no worse than before: the cache is then dropped
 // under the lock, as always. WAL files keep their counter, so nothing happens.
+// This connection's own writes outside a transaction (the host's, on the
+// connection it lent) move the counter too but leave the cache valid: when
+// the connection changed rows since, nothing is let go (if another
+// connection wrote as well, the cache is dropped under the lock as before).
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (engineOf(db) != Engine::SQLite || !db.driver())
@@ -72,8 +76,13 @@ std::map<std::string, unsigned> changeCounters(sqlite3* db) {
     return out;
 }
 
+struct Seen {
+    std::map<std::string, unsigned> counters;
+    sqlite3_int64 ownChanges = 0;
+};
+
 std::mutex countersMutex;
-std::map<sqlite3*, std::map<std::string, unsigned>> lastSeen; // per connection, at its last transaction's end
+std::map<sqlite3*, Seen> lastSeen; // per connection, at its last transaction's end
 
 void runPragma(sqlite3* db, const std::string& sql) {
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
@@ -84,9 +93,9 @@ void releaseStaleCaches(sqlite3* db) {
     {
         std::lock_guard lock(countersMutex);
         const auto it = lastSeen.find(db);
-        if (it == lastSeen.end())
+        if (it == lastSeen.end() || it->second.ownChanges != sqlite3_total_changes64(db))
             return;
-        before = it->second;
+        before = it->second.counters;
     }
     for (const auto& [schema, counter] : changeCounters(db)) {
         const auto seen = before.find(schema);
@@ -111,9 +120,9 @@ void rememberCounters(const QSqlDatabase& db) {
     sqlite3* handle = sqliteHandle(db);
     if (!handle)
         return;
-    auto counters = changeCounters(handle);
+    Seen seen{changeCounters(handle), sqlite3_total_changes64(handle)};
     std::lock_guard lock(countersMutex);
-    lastSeen[handle] = std::move(counters);
+    lastSeen[handle] = std::move(seen);
 }
 
 } // namespace

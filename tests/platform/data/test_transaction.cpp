@@ -98,7 +98,7 @@ TEST_P(TransactionTest, TheEngineComesFromTheDriver) {
 // SQLite: another connection's commit makes this connection's page cache of
 // that file stale. A transaction lets it go before taking any lock (a writer
 // would otherwise wait while it is dropped under the read lock), and keeps it
-// when nothing was written.
+// when nothing was written, or when this connection wrote (its cache holds).
 TEST_P(TransactionTest, AStaleSqliteCacheIsLetGoBeforeAnyLock) {
     if (connection->engine() != Engine::SQLite)
         GTEST_SKIP() << "a page cache of the connection's own is SQLite's";
@@ -119,15 +119,19 @@ TEST_P(TransactionTest, AStaleSqliteCacheIsLetGoBeforeAnyLock) {
         read.commit();
     };
     auto other = Connection::open(scratch->url(), {}, {}, QStringLiteral("other_writer"));
-    for (const bool written : {false, true}) {
-        SCOPED_TRACE(written ? "written by another connection" : "nothing written");
+    enum class Writer { None, Other, Own };
+    for (const Writer writer : {Writer::None, Writer::Other, Writer::Own}) {
+        SCOPED_TRACE(int(writer));
         readAll();
         const int warm = cacheUsed();
         ASSERT_GT(warm, 2 * 1024 * 1024);
-        if (written)
-            other->exec(QStringLiteral("insert into parent (id) values (%1)").arg(rows("parent") + 1));
+        const QString insert = QStringLiteral("insert into parent (id) values (%1)").arg(rows("parent") + 1);
+        if (writer == Writer::Other)
+            other->exec(insert);
+        else if (writer == Writer::Own)
+            connection->exec(insert);
         Transaction next(connection->database()); // deferred: takes no lock by itself
-        if (written)
+        if (writer == Writer::Other)
             EXPECT_LT(cacheUsed(), warm / 4);
         else
             EXPECT_GE(cacheUsed(), warm);
