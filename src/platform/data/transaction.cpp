@@ -37,9 +37,11 @@ DatabaseError transactionError(const QSqlDatabase& db, const QString& statement,
 // A commit in between is no worse than before: the cache is then dropped
 // under the lock, as always. WAL files keep their counter, so nothing happens.
 // This connection's own writes outside a transaction (the host's, on the
-// connection it lent) move the counter too but leave the cache valid: when
-// the connection changed rows since, nothing is let go (if another
-// connection wrote as well, the cache is dropped under the lock as before).
+// connection it lent) move the counter too but leave the cache valid: the
+// file's data version (SQLite's count of the changes this connection made or
+// saw, per file, also read without a lock) tells them apart, and such a file
+// is left alone (if another connection wrote as well, its cache is dropped
+// under the lock as before).
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (engineOf(db) != Engine::SQLite || !db.driver())
@@ -50,9 +52,17 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
     return *static_cast<sqlite3* const*>(handle.constData());
 }
 
-// The attached files by schema name, and their change counters as read now.
-std::map<std::string, unsigned> changeCounters(sqlite3* db) {
-    std::map<std::string, unsigned> out;
+// Per attached file: the change counter in its header, and the data version
+// of this connection's pager.
+struct FileState {
+    unsigned counter = 0;
+    unsigned version = 0;
+    bool operator==(const FileState&) const = default;
+};
+
+// The attached files by schema name, and their states as read now.
+std::map<std::string, FileState> changeCounters(sqlite3* db) {
+    std::map<std::string, FileState> out;
     sqlite3_stmt* list = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA database_list", -1, &list, nullptr) != SQLITE_OK) {
         sqlite3_finalize(list);
@@ -70,36 +80,36 @@ std::map<std::string, unsigned> changeCounters(sqlite3* db) {
         unsigned char bytes[4] = {};
         if (handle->pMethods->xRead(handle, bytes, 4, 24) != SQLITE_OK)
             continue; // an empty file, or one that cannot be read: its lock will say
-        out[name] = unsigned(bytes[0]) << 24 | unsigned(bytes[1]) << 16 | unsigned(bytes[2]) << 8 | bytes[3];
+        FileState state;
+        state.counter = unsigned(bytes[0]) << 24 | unsigned(bytes[1]) << 16 | unsigned(bytes[2]) << 8 | bytes[3];
+        if (sqlite3_file_control(db, name, SQLITE_FCNTL_DATA_VERSION, &state.version) != SQLITE_OK)
+            continue;
+        out[name] = state;
     }
     sqlite3_finalize(list);
     return out;
 }
 
-struct Seen {
-    std::map<std::string, unsigned> counters;
-    sqlite3_int64 ownChanges = 0;
-};
-
 std::mutex countersMutex;
-std::map<sqlite3*, Seen> lastSeen; // per connection, at its last transaction's end
+std::map<sqlite3*, std::map<std::string, FileState>> lastSeen; // per connection, at its last transaction's end
 
 void runPragma(sqlite3* db, const std::string& sql) {
     sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
 void releaseStaleCaches(sqlite3* db) {
-    std::map<std::string, unsigned> before;
+    std::map<std::string, FileState> before;
     {
         std::lock_guard lock(countersMutex);
         const auto it = lastSeen.find(db);
-        if (it == lastSeen.end() || it->second.ownChanges != sqlite3_total_changes64(db))
+        if (it == lastSeen.end())
             return;
-        before = it->second.counters;
+        before = it->second;
     }
-    for (const auto& [schema, counter] : changeCounters(db)) {
+    for (const auto& [schema, now] : changeCounters(db)) {
         const auto seen = before.find(schema);
-        if (seen == before.end() || seen->second == counter)
+        // Unknown, unchanged, or changed (or seen changed) through this connection.
+        if (seen == before.end() || seen->second.counter == now.counter || seen->second.version != now.version)
             continue;
         // The cache size as set, read without touching the file; emptied, then set back.
         const std::string quoted = "\"" + schema + "\"";
@@ -120,7 +130,7 @@ void rememberCounters(const QSqlDatabase& db) {
     sqlite3* handle = sqliteHandle(db);
     if (!handle)
         return;
-    Seen seen{changeCounters(handle), sqlite3_total_changes64(handle)};
+    auto seen = changeCounters(handle);
     std::lock_guard lock(countersMutex);
     lastSeen[handle] = std::move(seen);
 }
