@@ -37,11 +37,12 @@ DatabaseError transactionError(const QSqlDatabase& db, const QString& statement,
 // A commit in between is no worse than before: the cache is then dropped
 // under the lock, as always. WAL files keep their counter, so nothing happens.
 // This connection's own writes outside a transaction (the host's, on the
-// connection it lent) move the counter too but leave the cache valid: the
-// file's data version (SQLite's count of the changes this connection made or
-// saw, per file, also read without a lock) tells them apart, and such a file
-// is left alone (if another connection wrote as well, its cache is dropped
-// under the lock as before).
+// connection it lent) move the counter too but leave the cache valid. Every
+// commit moves the counter by one; the file's data version (per file, read
+// without a lock) moves by one for each commit this connection made or saw.
+// The cache is let go only when the counter moved by more: some other
+// connection's commit was not seen. Letting go of a valid cache costs the
+// next read its pages, never a figure.
 
 sqlite3* sqliteHandle(const QSqlDatabase& db) {
     if (engineOf(db) != Engine::SQLite || !db.driver())
@@ -57,7 +58,6 @@ sqlite3* sqliteHandle(const QSqlDatabase& db) {
 struct FileState {
     unsigned counter = 0;
     unsigned version = 0;
-    bool operator==(const FileState&) const = default;
 };
 
 // The attached files by schema name, and their states as read now.
@@ -108,8 +108,8 @@ void releaseStaleCaches(sqlite3* db) {
     }
     for (const auto& [schema, now] : changeCounters(db)) {
         const auto seen = before.find(schema);
-        // Unknown, unchanged, or changed (or seen changed) through this connection.
-        if (seen == before.end() || seen->second.counter == now.counter || seen->second.version != now.version)
+        // Unknown, or every commit since made or seen by this connection.
+        if (seen == before.end() || now.counter - seen->second.counter <= now.version - seen->second.version)
             continue;
         // The cache size as set, read without touching the file; emptied, then set back.
         const std::string quoted = "\"" + schema + "\"";

@@ -119,19 +119,19 @@ TEST_P(TransactionTest, AStaleSqliteCacheIsLetGoBeforeAnyLock) {
         read.commit();
     };
     auto other = Connection::open(scratch->url(), {}, {}, QStringLiteral("other_writer"));
-    enum class Writer { None, Other, Own };
-    for (const Writer writer : {Writer::None, Writer::Other, Writer::Own}) {
+    enum class Writer { None, Other, Own, OwnThenOther };
+    for (const Writer writer : {Writer::None, Writer::Other, Writer::Own, Writer::OwnThenOther}) {
         SCOPED_TRACE(int(writer));
         readAll();
         const int warm = cacheUsed();
         ASSERT_GT(warm, 2 * 1024 * 1024);
         const QString insert = QStringLiteral("insert into parent (id) values (%1)").arg(rows("parent") + 1);
-        if (writer == Writer::Other)
-            other->exec(insert);
-        else if (writer == Writer::Own)
+        if (writer == Writer::Own || writer == Writer::OwnThenOther)
             connection->exec(insert);
+        if (writer == Writer::Other || writer == Writer::OwnThenOther)
+            other->exec(writer == Writer::Other ? insert : QStringLiteral("delete from parent"));
         Transaction next(connection->database()); // deferred: takes no lock by itself
-        if (writer == Writer::Other)
+        if (writer == Writer::Other || writer == Writer::OwnThenOther)
             EXPECT_LT(cacheUsed(), warm / 4);
         else
             EXPECT_GE(cacheUsed(), warm);
