@@ -112,7 +112,10 @@ void releaseStaleCaches(sqlite3* db) {
         if (seen == before.end() || now.counter - seen->second.counter <= now.version - seen->second.version)
             continue;
         // The cache size as set, read without touching the file; emptied, then set back.
-        const std::string quoted = "\"" + schema + "\"";
+        std::string quoted = "\"";
+        for (const char c : schema)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        quoted += '"';
         sqlite3_stmt* get = nullptr;
         int size = 0;
         const std::string read = "PRAGMA " + quoted + ".cache_size";
