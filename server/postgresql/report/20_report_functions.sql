@@ -58,14 +58,8 @@ CREATE OR REPLACE FUNCTION talmo_mat.dre_saldo_estoque(
 RETURNS TABLE (quantidade numeric, valor numeric) LANGUAGE sql STABLE PARALLEL SAFE ROWS 1 AS $$
     SELECT CASE WHEN u.achou IS NULL THEN NULL
                 WHEN u.codigo_empresa = p_empresa THEN u.saldo_quantidade
-                ELSE (SELECT me.saldo_quantidade
-                        FROM talmo_mat.movimento_estoque me
-                       WHERE me.codigo_material = p_material
-                         AND me.codigo_almoxarifado = p_almoxarifado
-                         AND me.data <= p_data
-                         AND me.codigo_empresa = p_empresa
-                       ORDER BY me.data DESC, me.sequencial_movimento_estoque DESC
-                       LIMIT 1)
+                ELSE (SELECT q.quantidade
+                        FROM talmo_mat.ppl_saldo_estoque_atual(p_empresa, p_almoxarifado, p_material, p_data) q)
            END,
            coalesce(u.saldo_estoque, 0)
       FROM (SELECT 1) um
