@@ -117,6 +117,19 @@ bool stepRow(sqlite3* db, sqlite3_stmt* s, std::string* error) {
     return false;
 }
 
+// Steps a statement to its row, if it has one: *found says; false with the
+// message in *error on failure (the statement then reset).
+bool stepMaybeRow(sqlite3* db, sqlite3_stmt* s, bool* found, std::string* error) {
+    const int rc = sqlite3_step(s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        *error = sqlite3_errmsg(db);
+        sqlite3_reset(s);
+        return false;
+    }
+    *found = rc == SQLITE_ROW;
+    return true;
+}
+
 bool anyNull(int argc, sqlite3_value** argv) {
     for (int i = 0; i < argc; ++i)
         if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
@@ -267,13 +280,8 @@ bool computeSaldo(Cache* cache, sqlite3_value** argv, Value* out, std::string* e
         return false;
     for (int i = 0; i < 4; ++i)
         sqlite3_bind_value(s, i + 1, argv[i]);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        *error = sqlite3_errmsg(cache->db);
-        sqlite3_reset(s);
+    if (!stepMaybeRow(cache->db, s, &out->row, error))
         return false;
-    }
-    out->row = rc == SQLITE_ROW;
     out->null = !out->row || sqlite3_column_type(s, 0) == SQLITE_NULL;
     out->number = out->row ? sqlite3_column_double(s, 0) : 0.0;
     sqlite3_reset(s);
@@ -292,35 +300,29 @@ bool computeSaldoEstoque(Cache* cache, sqlite3_value** argv, Value* out, std::st
         return false;
     for (int i = 1; i < 4; ++i)
         sqlite3_bind_value(s, i + 1, argv[i]);
-    const int rc = sqlite3_step(s);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        *error = sqlite3_errmsg(cache->db);
-        sqlite3_reset(s);
+    bool found = false;
+    if (!stepMaybeRow(cache->db, s, &found, error))
         return false;
-    }
     out->row = true;
     out->secondNull = false;
-    out->second = rc == SQLITE_ROW && sqlite3_column_type(s, 2) != SQLITE_NULL ? sqlite3_column_double(s, 2) : 0.0;
+    out->second = found && sqlite3_column_type(s, 2) != SQLITE_NULL ? sqlite3_column_double(s, 2) : 0.0;
     // The company compared as numbers, as "codigo_empresa = ?" compares an
     // integer column with a number; anything else goes the long way.
     const int company = sqlite3_value_numeric_type(argv[0]);
-    const bool same = rc == SQLITE_ROW && sqlite3_column_type(s, 0) == SQLITE_INTEGER
+    const bool same = found && sqlite3_column_type(s, 0) == SQLITE_INTEGER
                       && (company == SQLITE_INTEGER || company == SQLITE_FLOAT)
                       && double(sqlite3_column_int64(s, 0)) == sqlite3_value_double(argv[0]);
-    if (rc == SQLITE_DONE) {
-        out->null = true; // no movement at all: none of the company either
-    } else if (same) {
-        out->null = sqlite3_column_type(s, 1) == SQLITE_NULL;
-        out->number = sqlite3_column_double(s, 1);
-    } else {
-        sqlite3_reset(s);
-        Value quantity;
-        if (!computeSaldo(cache, argv, &quantity, error))
-            return false;
-        out->null = quantity.null;
-        out->number = quantity.number;
-    }
+    // No movement at all: none of the company either.
+    out->null = !found || (same && sqlite3_column_type(s, 1) == SQLITE_NULL);
+    out->number = same ? sqlite3_column_double(s, 1) : 0.0;
     sqlite3_reset(s);
+    if (!found || same)
+        return true;
+    Value quantity;
+    if (!computeSaldo(cache, argv, &quantity, error))
+        return false;
+    out->null = quantity.null;
+    out->number = quantity.number;
     return true;
 }
 

@@ -21,8 +21,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -630,6 +628,18 @@ QString postgresRefreshBody() {
     return body;
 }
 
+// Whether a statement gives a row (its errors thrown as the database's).
+bool hasRow(sqlite3* db, const QByteArray& sql) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
+    return rc == SQLITE_ROW;
+}
+
 // A column's affinity, by SQLite's rules on its declared type; only what
 // turns an integer into a real or back matters here.
 enum class Affinity { Real, Integer, Other };
@@ -797,32 +807,13 @@ bool sqliteChangedKeys(sqlite3* db, const RefreshPart& part) {
 void runSqliteRefresh(sqlite3* db) {
     static const QList<RefreshPart> parts = refreshParts();
     for (const RefreshPart& part : parts) {
-        bool whole = false;
-        if (!part.table.isEmpty()) {
-            const QByteArray probe = "SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte = '" + part.table.toUtf8()
-                                     + "' AND chave IS NULL LIMIT 1";
-            sqlite3_stmt* statement = nullptr;
-            int rc = sqlite3_prepare_v2(db, probe.constData(), -1, &statement, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_step(statement);
-            sqlite3_finalize(statement);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
-            whole = rc == SQLITE_ROW;
-        }
+        const QByteArray table = part.table.toUtf8();
+        const bool whole = !part.table.isEmpty()
+                           && hasRow(db, "SELECT 1 FROM talmo_fin.dre_pendente WHERE fonte = '" + table
+                                             + "' AND chave IS NULL LIMIT 1");
         QStringList statements = whole ? part.whole : part.byKeys;
-        if (whole) {
-            const QByteArray any = "SELECT 1 FROM talmo_fin." + part.table.toUtf8() + " LIMIT 1";
-            sqlite3_stmt* statement = nullptr;
-            int rc = sqlite3_prepare_v2(db, any.constData(), -1, &statement, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_step(statement);
-            sqlite3_finalize(statement);
-            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
-            if (rc == SQLITE_ROW && sqliteChangedKeys(db, part))
-                statements = part.apply;
-        }
+        if (whole && hasRow(db, "SELECT 1 FROM talmo_fin." + table + " LIMIT 1") && sqliteChangedKeys(db, part))
+            statements = part.apply;
         runSqliteScript(db, (statements.join(QStringLiteral(";\n")) + QStringLiteral(";\n")).toUtf8(),
                         QStringLiteral("atualizar_derivados"));
     }
@@ -1026,18 +1017,8 @@ void atualizarDerivados(sqlite3_context* context, int, sqlite3_value**) {
     sqlite3* db = sqlite3_context_db_handle(context);
     try {
         bool pending = false;
-        for (const char* table : kPendingTables) {
-            const QByteArray sql = QByteArray("SELECT 1 FROM ") + table + " LIMIT 1";
-            sqlite3_stmt* statement = nullptr;
-            int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_step(statement);
-            sqlite3_finalize(statement);
-            if (rc == SQLITE_ROW)
-                pending = true;
-            else if (rc != SQLITE_DONE)
-                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
-        }
+        for (const char* table : kPendingTables)
+            pending = hasRow(db, QByteArray("SELECT 1 FROM ") + table + " LIMIT 1") || pending;
         if (!pending) {
             sqlite3_result_int(context, 0);
             return;
