@@ -601,6 +601,9 @@ QString postgresRefreshBody() {
         // the keys whose rows differ in number or in any value are made anew;
         // empty, it is filled.
         const QString columns = part.columns.join(QStringLiteral(", "));
+        // When the keys that differ are many (a third of the rows the
+        // statistics count), making them one by one costs more than making
+        // the table whole, which it then is.
         const QString changed =
             QStringLiteral("DELETE FROM dre_chave;\n"
                            "INSERT INTO dre_chave (chave)\nSELECT DISTINCT x.%1\n"
@@ -608,10 +611,14 @@ QString postgresRefreshBody() {
                            "        UNION ALL\n"
                            "        SELECT n.*, -1 FROM (%4) n) x\n"
                            " GROUP BY %2\nHAVING sum(x.dre_lado) <> 0;\n"
+                           "GET DIAGNOSTICS linhas = ROW_COUNT;\n"
+                           "IF linhas * 3 > antes THEN\n%7;\n%8;\nGET DIAGNOSTICS linhas = ROW_COUNT;\n"
+                           "ELSE\n"
                            "ANALYZE dre_chave;\n%5;\nGET DIAGNOSTICS apagadas = ROW_COUNT;\n%6;\n"
-                           "GET DIAGNOSTICS linhas = ROW_COUNT;\nlinhas := linhas + apagadas;\n")
+                           "GET DIAGNOSTICS linhas = ROW_COUNT;\nlinhas := linhas + apagadas;\n"
+                           "END IF;\n")
                 .arg(part.key, columns, part.table, copies(part.select), copies(part.apply.at(0)),
-                     copies(part.apply.at(1)));
+                     copies(part.apply.at(1)), copies(part.whole.at(0)), copies(part.whole.at(1)));
         body += QStringLiteral("IF EXISTS (SELECT 1 FROM %1 WHERE fonte = '%2' AND chave IS NULL) THEN\n"
                                "SELECT reltuples INTO antes FROM pg_class WHERE oid = 'talmo_fin.%2'::regclass;\n"
                                "IF EXISTS (SELECT 1 FROM talmo_fin.%2) THEN\n%3"
@@ -704,8 +711,9 @@ void storedRow(sqlite3_stmt* st, const std::vector<Affinity>& affinity, bool con
 // both read in the order of the key and compared key by key, so that the
 // memory is one key's rows. Any doubt (a text where a number was) counts as
 // a difference, which only costs the rewrite of that key. False when a key
-// is not an integer, as the refresh never writes one: the table is then made
-// whole.
+// is not an integer, as the refresh never writes one, or when a third of the
+// keys or more differ (made one by one, they would cost more): the table is
+// then made whole.
 bool sqliteChangedKeys(sqlite3* db, const RefreshPart& part) {
     auto fail = [db](int rc) {
         throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)), QString::number(rc));
@@ -779,7 +787,9 @@ bool sqliteChangedKeys(sqlite3* db, const RefreshPart& part) {
     Side now{made.get(), true, false, {}, 0};
     step(old);
     step(now);
+    qint64 keys = 0, differing = 0;
     while (!old.atEnd || !now.atEnd) {
+        ++keys;
         if (!integerKey(old) || !integerKey(now))
             return false;
         sqlite3_int64 key = 0;
@@ -793,6 +803,7 @@ bool sqliteChangedKeys(sqlite3* db, const RefreshPart& part) {
         rowsOf(now, key);
         if (old.count != now.count
             || !std::equal(old.rows.begin(), old.rows.begin() + std::ptrdiff_t(old.count), now.rows.begin())) {
+            ++differing;
             sqlite3_bind_int64(note.get(), 1, key);
             const int rc = sqlite3_step(note.get());
             if (rc != SQLITE_DONE)
@@ -800,7 +811,7 @@ bool sqliteChangedKeys(sqlite3* db, const RefreshPart& part) {
             sqlite3_reset(note.get());
         }
     }
-    return true;
+    return differing * 3 < keys;
 }
 
 // The same on SQLite, run statement by statement on the connection.

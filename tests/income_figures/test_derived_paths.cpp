@@ -475,6 +475,11 @@ TEST_P(DerivedPaths, ATableNotedWholeIsMendedWhereverItDiffers) {
         }
         EXPECT_LT(written * 20, rows) << "only the keys that differ are made anew";
     }
+    // Every key differing: the table is made whole instead, to the same rows.
+    db().exec(QStringLiteral("UPDATE talmo_fin.dre_venda SET valor_titulo = valor_titulo + 1"));
+    db().exec(QStringLiteral("INSERT INTO talmo_fin.dre_pendente (fonte, chave) VALUES ('dre_venda', NULL)"));
+    server::refreshDerived(sql);
+    EXPECT_TRUE(server::checkDerived(sql).isEmpty());
 }
 
 // The refresh and the triggers are made from the defining statements alone; a
