@@ -106,7 +106,10 @@ QSqlQuery Query::run(const QString& statement, bool select) {
     // show while it still produces the rest.
     QSqlQuery q = select && onDemand_
                       ? connection.execStreamed(statement, occurrences, values)
-                      : connection.exec(occurrences.empty() ? statement : toPositional(statement, occurrences), values);
+                      : connection.exec(occurrences.empty() ? statement
+                                                                   : toPositional(statement, occurrences,
+                                                                                  connection.engine() == Engine::PostgreSQL),
+                                                        values);
     if (select && !q.isSelect())
         throw DatabaseError(QStringLiteral("A instrução não devolve registros"), {}, statement);
     return q;

@@ -59,13 +59,17 @@ std::vector<ParamOccurrence> findParams(const QString& sql) {
     return out;
 }
 
-QString toPositional(const QString& sql, const std::vector<ParamOccurrence>& occurrences) {
+QString toPositional(const QString& sql, const std::vector<ParamOccurrence>& occurrences, bool numbered) {
     QString out;
     out.reserve(sql.size());
     qsizetype pos = 0;
+    int number = 0;
     for (const auto& occ : occurrences) {
         out += QStringView(sql).mid(pos, occ.start - pos);
-        out += u'?';
+        if (numbered)
+            out += u'$' + QString::number(++number);
+        else
+            out += u'?';
         pos = occ.start + occ.length;
     }
     out += QStringView(sql).mid(pos);

@@ -15,8 +15,11 @@ struct ParamOccurrence {
 
 std::vector<ParamOccurrence> findParams(const QString& sql);
 
-// Replaces every occurrence with '?' and returns the names in order of use.
-QString toPositional(const QString& sql, const std::vector<ParamOccurrence>& occurrences);
+// Replaces every occurrence with '?', or with $1, $2, ... when numbered
+// (PostgreSQL: its driver would turn '?' into those itself, but reading
+// quotes without knowing comments, so an apostrophe in a comment would leave
+// the markers after it unconverted).
+QString toPositional(const QString& sql, const std::vector<ParamOccurrence>& occurrences, bool numbered = false);
 
 // How the server reads the text of a statement.
 struct Lexis {

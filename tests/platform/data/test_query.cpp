@@ -96,6 +96,27 @@ TEST_P(QueryTest, BindsTypedParametersAndReadsTypedFields) {
     EXPECT_FALSE(q.field(QStringLiteral("data")).asDateTime().isValid());
 }
 
+// Comments are the server's to skip, whatever they hold: an apostrophe or a
+// question mark in one changes nothing about the parameters around it (the
+// PostgreSQL driver's own conversion of '?' reads no comments).
+TEST_P(QueryTest, ParametersAroundCommentsWithQuotesAndQuestionMarks) {
+    exec(QStringLiteral("insert into item (id, nome) values (1, 'um'), (2, 'dois'), (3, 'tres')"));
+    Query q;
+    q.setDatabaseName(QStringLiteral("Test_Alias"));
+    q.setSql(QStringList{QStringLiteral("select id, nome /* the item's name */ from item"),
+                         QStringLiteral("-- why? the first one's kept"),
+                         QStringLiteral("where id >= :de /* it's */ and id <= :ate"),
+                         QStringLiteral("  and nome <> '?' and nome <> :nao -- ':nao' isn't one"),
+                         QStringLiteral("order by id")});
+    q.param(QStringLiteral("de")).setAsInteger(1);
+    q.param(QStringLiteral("ate")).setAsInteger(3);
+    q.param(QStringLiteral("nao")).setAsString(QStringLiteral("dois"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.valueAt(0, 1).toString(), QStringLiteral("um"));
+    EXPECT_EQ(q.valueAt(1, 1).toString(), QStringLiteral("tres"));
+}
+
 // A field's type comes from the column's declared type on both engines: a
 // DATE or TIMESTAMP column is a date-time on SQLite too, where the driver reads
 // text; an expression takes the type of its first value.

@@ -38,6 +38,7 @@ TEST(SqlParams, PositionalFormReplacesEveryOccurrence) {
     const QString sql = QStringLiteral("select :a, ':a', :A from t where x = :b");
     const auto occ = findParams(sql);
     EXPECT_EQ(talmo::data::toPositional(sql, occ), QStringLiteral("select ?, ':a', ? from t where x = ?"));
+    EXPECT_EQ(talmo::data::toPositional(sql, occ, true), QStringLiteral("select $1, ':a', $2 from t where x = $3"));
 }
 
 // A second statement after ';' is found however the text hides it; one
