@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -69,13 +70,37 @@ int main(int argc, char** argv) {
     const income::RunParameters year{1, start.startOfDay(), end.startOfDay(), true};
     income::IncomeFigures single;
     const double one = timed([&] { single.run(year); }, repeats);
-    auto columns = [&](income::ColumnChoice choice) {
+    auto columns = [&](income::ColumnChoice choice,
+                       income::ColumnsMethod method = income::ColumnsMethod::Automatic) {
         return timed(
             [&] {
                 income::ColumnRuns runs;
+                runs.setMethod(method);
                 runs.run(year, income::planColumns(start, end, choice));
             },
             repeats);
+    };
+    // The one statement over the periods against a run per column, on these
+    // rows: the JSON of both, byte for byte (on SQLite a sum of doubles may
+    // differ in its last digits).
+    auto agree = [&](income::ColumnChoice choice) {
+        QByteArray json[2];
+        for (int i = 0; i < 2; ++i) {
+            income::ColumnRuns runs;
+            runs.setMethod(i == 0 ? income::ColumnsMethod::OneStatement : income::ColumnsMethod::SeparateRuns);
+            runs.run(year, income::planColumns(start, end, choice));
+            json[i] = income::columnsJson(runs);
+        }
+        // Where they differ, both stay for a look.
+        if (json[0] != json[1] && !qEnvironmentVariableIsEmpty("TALMO_BENCH_KEEP"))
+            for (int i = 0; i < 2; ++i) {
+                QFile out(qEnvironmentVariable("TALMO_BENCH_KEEP") + QStringLiteral("/%1-%2.json")
+                                                                        .arg(income::columnChoiceOption(choice))
+                                                                        .arg(i == 0 ? "one" : "runs"));
+                if (out.open(QIODevice::WriteOnly))
+                    out.write(json[i]);
+            }
+        return json[0] == json[1];
     };
     // Where a part's time goes: a run of one month, forced on the derived rows
     // (no trigger check), and the statement of the stocks alone.
@@ -88,6 +113,16 @@ int main(int argc, char** argv) {
     const double previousPeriod = columns(income::ColumnChoice::PreviousPeriod);
     const double monthly = columns(income::ColumnChoice::Monthly);
     const double quarterly = columns(income::ColumnChoice::Quarterly);
+    const double previousYearOne = columns(income::ColumnChoice::PreviousYear, income::ColumnsMethod::OneStatement);
+    const double previousYearSeparate =
+        columns(income::ColumnChoice::PreviousYear, income::ColumnsMethod::SeparateRuns);
+    const double monthlyOne = columns(income::ColumnChoice::Monthly, income::ColumnsMethod::OneStatement);
+    const double quarterlyOne = columns(income::ColumnChoice::Quarterly, income::ColumnsMethod::OneStatement);
+    const double monthlySeparate = columns(income::ColumnChoice::Monthly, income::ColumnsMethod::SeparateRuns);
+    const double quarterlySeparate = columns(income::ColumnChoice::Quarterly, income::ColumnsMethod::SeparateRuns);
+    const bool monthlyAgree = agree(income::ColumnChoice::Monthly);
+    const bool quarterlyAgree = agree(income::ColumnChoice::Quarterly);
+    const bool yearAgree = agree(income::ColumnChoice::PreviousYear);
 
     std::printf("Income statement in columns, company 1, 2025, %s (median of %d, ms)\n",
                 qPrintable(connection->engine() == data::Engine::PostgreSQL ? QStringLiteral("postgresql")
@@ -100,6 +135,15 @@ int main(int argc, char** argv) {
     std::printf("%-34s%12.1f%10.2f x\n", "beside the previous 365 days", previousPeriod, previousPeriod / one);
     std::printf("%-34s%12.1f%10.2f x\n", "by month (12 + total)", monthly, monthly / one);
     std::printf("%-34s%12.1f%10.2f x\n", "by quarter (4 + total)", quarterly, quarterly / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "beside the year before, one stmt", previousYearOne, previousYearOne / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "beside the year before, runs", previousYearSeparate,
+                previousYearSeparate / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "by month, one statement", monthlyOne, monthlyOne / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "by quarter, one statement", quarterlyOne, quarterlyOne / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "by month, a run per column", monthlySeparate, monthlySeparate / one);
+    std::printf("%-34s%12.1f%10.2f x\n", "by quarter, a run per column", quarterlySeparate, quarterlySeparate / one);
+    std::printf("one statement = runs per column (JSON): by month %s, by quarter %s, beside the year before %s\n",
+                monthlyAgree ? "yes" : "no", quarterlyAgree ? "yes" : "no", yearAgree ? "yes" : "no");
     database.close();
     return 0;
 }

@@ -147,19 +147,59 @@ TEST_P(Columns, EveryColumnIsASeparateRunOfItsPeriod) {
     }
 }
 
+// The one statement over the periods gives every column what a run per
+// column gives, byte for byte: companies with and without data, the cost
+// objects on and off, parts without data (before the demo's first day), a
+// comparison.
+TEST_P(Columns, OneStatementOverThePeriodsEqualsARunPerColumn) {
+    struct Case {
+        const char* name;
+        double company;
+        bool byCostObject;
+        const char* start;
+        const char* end;
+        ColumnChoice choice;
+    };
+    const Case cases[] = {
+        {"company 1 by month", 1, true, "01/01/2025", "31/12/2025", ColumnChoice::Monthly},
+        {"company 1 by month, no cost objects", 1, false, "01/01/2025", "31/12/2025", ColumnChoice::Monthly},
+        {"company 2 by quarter", 2, true, "01/01/2025", "31/12/2025", ColumnChoice::Quarterly},
+        {"a company without data", 99, true, "01/01/2025", "31/12/2025", ColumnChoice::Quarterly},
+        {"parts before the first day", 1, true, "15/08/2024", "10/03/2025", ColumnChoice::Monthly},
+        {"against the year before", 1, true, "01/03/2025", "31/08/2025", ColumnChoice::PreviousYear},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ColumnPlan plan = planColumns(d(c.start), d(c.end), c.choice);
+        ASSERT_TRUE(plan.error.isEmpty());
+        QByteArray json[2];
+        bool found[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            ColumnRuns runs(db().alias());
+            runs.setMethod(i == 0 ? ColumnsMethod::OneStatement : ColumnsMethod::SeparateRuns);
+            found[i] = runs.run({c.company, {}, {}, c.byCostObject}, plan);
+            json[i] = columnsJson(runs);
+        }
+        EXPECT_EQ(found[0], found[1]);
+        EXPECT_EQ(json[0], json[1]);
+    }
+}
+
 // The parts of a split chain their stocks, and the total column's stocks are
 // the first part's initial and the last part's final; flows add up.
 TEST_P(Columns, SplitPartsAddUpToTheTotalColumn) {
     ColumnRuns runs(db().alias());
     ASSERT_TRUE(runs.run({1, {}, {}, false}, planColumns(d("01/01/2025"), d("31/12/2025"), ColumnChoice::Monthly)));
     ASSERT_EQ(runs.count(), 13);
-    const QJsonObject total = QJsonDocument::fromJson(figuresJson(runs.figures(12))).object();
+    const QJsonArray periods =
+        QJsonDocument::fromJson(columnsJson(runs)).object().value(QStringLiteral("PERIODOS")).toArray();
+    const QJsonObject total = periods.at(12).toObject();
     const char* gross = "Qr_LucroBrutoAtualizado";
     double purchases = 0, sales = 0;
     double previousFinal = figure(total, gross, "ESTOQUE_INICIAL");
     for (int c = 0; c < 12; ++c) {
         ASSERT_TRUE(runs.hasData(c)) << c;
-        const QJsonObject part = QJsonDocument::fromJson(figuresJson(runs.figures(c))).object();
+        const QJsonObject part = periods.at(c).toObject();
         EXPECT_NEAR(figure(part, gross, "ESTOQUE_INICIAL"), previousFinal, 0.005) << c;
         previousFinal = figure(part, gross, "ESTOQUE_FINAL");
         purchases += figure(part, gross, "COMPRAS");

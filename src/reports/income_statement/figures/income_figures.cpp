@@ -205,33 +205,45 @@ bool IncomeFigures::inSnapshot(const std::function<bool(bool derived)>& body) {
 }
 
 bool IncomeFigures::runStatements(const RunParameters& p) {
-    // A period is calendar days: 00:00 of each day as written, whatever time
-    // of day or zone the caller's values carry.
-    const QDateTime start = data::dayStart(p.periodStart.date());
-    const QDateTime end = data::dayStart(p.periodEnd.date());
-    auto setPeriod = [&](data::Query& q) {
-        q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(p.company);
-        q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(start);
-        q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(end);
-    };
-
     data::Query& stockAndSales = *stockAndSales_;
     stockAndSales.close();
-    setPeriod(stockAndSales);
+    setPeriod(stockAndSales, p);
     stockAndSales.open();
     if (stockAndSales.isEmpty())
         return false;
+    runAfterStock(p, stockAndSales);
+    return true;
+}
 
+bool IncomeFigures::runInsideWith(const RunParameters& p, bool derived, data::Dataset& stockAndSales) {
+    readFrom(!derived);
+    readDerived_ = derived;
+    stockAndSales_->close();
+    if (stockAndSales.isEmpty())
+        return false;
+    runAfterStock(p, stockAndSales);
+    return true;
+}
+
+// A period is calendar days: 00:00 of each day as written, whatever time of
+// day or zone the caller's values carry.
+void IncomeFigures::setPeriod(data::Query& q, const RunParameters& p) {
+    q.param(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(p.company);
+    q.param(QStringLiteral("DATA_INICIAL")).setAsDateTime(data::dayStart(p.periodStart.date()));
+    q.param(QStringLiteral("DATA_FINAL")).setAsDateTime(data::dayStart(p.periodEnd.date()));
+}
+
+void IncomeFigures::runAfterStock(const RunParameters& p, data::Dataset& stockAndSales) {
     data::Query& expenses = *expenses_;
     expenses.close();
-    setPeriod(expenses);
+    setPeriod(expenses, p);
     expenses.param(QStringLiteral("listar_objeto_custo")).setAsInteger(p.byCostObject ? 1 : 0);
     expenses.open();
 
     // The four totals are the same on every row; the current row is the first.
     data::Query& grossProfit = *grossProfit_;
     grossProfit.close();
-    setPeriod(grossProfit);
+    setPeriod(grossProfit, p);
     for (const char* name : {"RECEITAS_VENDAS", "ESTOQUE_INICIAL", "COMPRAS", "ESTOQUE_FINAL"})
         grossProfit.param(QLatin1String(name)).setAsFloat(stockAndSales.field(QLatin1String(name)).asFloat());
     grossProfit.open();
@@ -246,7 +258,6 @@ bool IncomeFigures::runStatements(const RunParameters& p) {
     netProfit.param(QStringLiteral("VALOR_VENDA"))
         .setAsFloat(stockAndSales.field(QStringLiteral("RECEITAS_VENDAS")).asFloat());
     netProfit.open();
-    return true;
 }
 
 } // namespace talmo::income

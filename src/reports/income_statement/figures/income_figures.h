@@ -93,6 +93,12 @@ private:
     QString derivedProblem();
     void readFrom(bool tables);
     bool runStatements(const RunParameters& parameters);
+    // The statements after Qr_Relatorio inside an open snapshot, fed with
+    // rows of Qr_Relatorio read elsewhere (the columns' one statement); false
+    // without rows, the statements then keep their state.
+    bool runInsideWith(const RunParameters& parameters, bool derived, data::Dataset& stockAndSales);
+    void runAfterStock(const RunParameters& parameters, data::Dataset& stockAndSales);
+    static void setPeriod(data::Query& query, const RunParameters& parameters);
 
     data::Query* companies_;
     data::Query* stockAndSales_;

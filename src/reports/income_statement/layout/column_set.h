@@ -14,10 +14,10 @@ inline ColumnSet columnSet(ColumnRuns& runs) {
     set.caption = columnChoiceCaption(runs.plan().choice);
     for (int c = 0; c < runs.count(); ++c) {
         Datasets d;
-        if (runs.hasData(c)) {
-            IncomeFigures& f = runs.figures(c);
-            d = {&f.stockAndSales(), &f.expenses(), &f.grossProfit(), &f.netProfit()};
-        }
+        if (runs.hasData(c))
+            d = {runs.statement(c, QStringLiteral("Qr_Relatorio")), runs.statement(c, QStringLiteral("Qr_DespesaContabil")),
+                 runs.statement(c, QStringLiteral("Qr_LucroBrutoAtualizado")),
+                 runs.statement(c, QStringLiteral("Qr_LucroLiquido"))};
         set.columns << d;
         const QString heading = runs.period(c).heading();
         set.headings << (runs.isTotal(c) ? QStringLiteral("Total\n") + heading : heading);
