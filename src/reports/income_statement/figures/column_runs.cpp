@@ -7,8 +7,6 @@
 #include "data/database.h"
 #include "data/dialect.h"
 
-#include <QFile>
-
 
 namespace talmo::income {
 
@@ -19,12 +17,9 @@ namespace {
 constexpr int kPeriodSlots = kMaxSplitColumns + 1;
 
 QStringList togetherSql() {
-    QFile file(QStringLiteral(":/income_statement/sql/columns/Qr_Relatorio.sql"));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString text = readSqlResource(QStringLiteral(":/income_statement/sql/columns/Qr_Relatorio.sql"));
+    if (text.isEmpty())
         throw Failure(QStringLiteral("Instrução desconhecida: columns/Qr_Relatorio"));
-    QString text = QString::fromUtf8(file.readAll());
-    while (text.endsWith(u'\n'))
-        text.chop(1);
     return text.split(u'\n');
 }
 

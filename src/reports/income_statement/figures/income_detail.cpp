@@ -1,9 +1,9 @@
 #include "income_detail.h"
 
+#include "income_figures.h"
+
 #include "app/exceptions.h"
 #include "data/dialect.h"
-
-#include <QFile>
 
 namespace talmo::income {
 
@@ -32,16 +32,6 @@ DetailItem item(const char* name, const char* caption, DetailScope scope, QList<
 
 DetailBranch branch(const char* statement, int part = 0) {
     return {QLatin1String(statement), part};
-}
-
-QString readResource(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(file.readAll());
-    while (text.endsWith(u'\n'))
-        text.chop(1);
-    return text;
 }
 
 } // namespace
@@ -101,7 +91,7 @@ QStringList detailBranchSql(const QString& statement, bool fromTables) {
     const QString folder = fromTables && readsDerivedRows(statement)
         ? QStringLiteral(":/income_statement/sql/tables/detail/")
         : QStringLiteral(":/income_statement/sql/detail/");
-    const QString text = readResource(folder + statement + QStringLiteral(".sql"));
+    const QString text = readSqlResource(folder + statement + QStringLiteral(".sql"));
     if (text.isEmpty())
         throw Failure(QStringLiteral("Instrução desconhecida: ") + statement);
     return text.split(u'\n');

@@ -27,13 +27,21 @@ bool isReadOnly(const DatabaseError& e) {
 QStringList statementSql(const QString& name, bool fromTables) {
     const QString folder = fromTables && readsDerivedRows(name) ? QStringLiteral(":/income_statement/sql/tables/")
                                                                 : QStringLiteral(":/income_statement/sql/");
-    QFile file(folder + name + QStringLiteral(".sql"));
-    if (!statementNames().contains(name) || !file.open(QIODevice::ReadOnly))
+    const QString text = statementNames().contains(name) ? readSqlResource(folder + name + QStringLiteral(".sql"))
+                                                         : QString();
+    if (text.isEmpty())
         throw Failure(QStringLiteral("Instrução desconhecida: ") + name);
+    return text.split(u'\n');
+}
+
+QString readSqlResource(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     QString text = QString::fromUtf8(file.readAll());
     while (text.endsWith(u'\n'))
         text.chop(1);
-    return text.split(u'\n');
+    return text;
 }
 
 QString noDataMessage() {

@@ -34,6 +34,10 @@ enum class FiguresPath { Automatic, Derived, Tables };
 // statements that read no derived rows); throws Failure for an unknown name.
 QStringList statementSql(const QString& name, bool fromTables = false);
 
+// The text of a statement file of the report's resources without its final
+// line breaks; empty when there is no such file.
+QString readSqlResource(const QString& path);
+
 // The message shown when the period has nothing to report.
 QString noDataMessage();
 
